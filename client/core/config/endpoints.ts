@@ -30,3 +30,11 @@ export function normalizeInviteCode(input: string): string {
 export function inviteLink(code: string, locale: "en" | "tr"): string {
   return `${SITE_ORIGIN}/${locale}/invite/${normalizeInviteCode(code)}`;
 }
+
+/**
+ * True when the page runs inside the Vesmoro desktop host: the host injects its
+ * bridge object before any page script runs, so its presence is the test.
+ */
+export function isDesktopHost(): boolean {
+  return typeof window !== "undefined" && window.__VESMORO_HOST__ !== undefined;
+}

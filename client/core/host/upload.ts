@@ -1,0 +1,51 @@
+import { hostBridge, HostCommandError, invokeHost } from "./bridge";
+import { HOST_TEXTS } from "./texts";
+import type { PresignedPostSession } from "./types";
+
+/**
+ * Uploads a file to object storage with the session's presigned form. Inside
+ * the desktop host the host posts it (storage need not allow the page's
+ * origin); in a browser the page posts the same form itself. Fails with a
+ * HostCommandError carrying one of the fixed storage texts.
+ */
+export async function uploadToPresignedPost(session: PresignedPostSession, file: File): Promise<void> {
+  if (hostBridge()) {
+    const fileBytes = Array.from(new Uint8Array(await file.arrayBuffer()));
+    try {
+      await invokeHost<null>("upload_presigned_post", {
+        url: session.uploadUrl,
+        fields: { ...session.fields },
+        fileName: file.name,
+        fileBytes,
+      });
+    } catch {
+      // Whatever went wrong inside the host, the user sees one storage text.
+      throw new HostCommandError(HOST_TEXTS.storageConnection);
+    }
+    return;
+  }
+  await browserUpload(session, file);
+}
+
+async function browserUpload(session: PresignedPostSession, file: File): Promise<void> {
+  const form = new FormData();
+  // Storage checks the policy fields before the file, so the file goes last.
+  for (const [name, value] of Object.entries(session.fields)) form.append(name, value);
+  form.append("file", file, file.name);
+
+  let response: Response;
+  try {
+    response = await fetch(session.uploadUrl, { method: "POST", body: form });
+  } catch {
+    throw new HostCommandError(HOST_TEXTS.storageConnection);
+  }
+  if (response.ok) return;
+  throw new HostCommandError(uploadStatusText(response.status));
+}
+
+/** The text for a storage answer that is not a success. */
+export function uploadStatusText(status: number): string {
+  if (status === 404) return HOST_TEXTS.storageNotReady;
+  if (status === 413) return HOST_TEXTS.fileTooLarge;
+  return HOST_TEXTS.uploadFailed(status);
+}
