@@ -1,0 +1,27 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vesmoro::updates {
+
+struct FetchResult {
+    enum class Kind { Ok, TimedOut, Failed } kind = Kind::Failed;
+    long status = 0;
+    std::string body;
+};
+
+/// GET of a small text document (the manifest) within `limit`; http and https only, redirects followed.
+FetchResult fetchText(const std::string& url, std::chrono::milliseconds limit);
+
+/// Called for each received chunk with the total size the server announced, if it did.
+/// Returning false aborts the transfer.
+using ChunkSink = std::function<bool(const char* data, size_t size, std::optional<std::uint64_t> contentLength)>;
+
+/// GET streamed to `sink`, without a time limit. True when the whole body arrived with a 2xx status.
+bool downloadStream(const std::string& url, const ChunkSink& sink);
+
+}  // namespace vesmoro::updates
