@@ -1,23 +1,50 @@
+import { useCallback } from "react";
+import { en, tr } from "./dictionaries";
+import { fill, type Dictionary, type Locale, type TranslationValues } from "./entries";
+import { relativeTime, type DateInput } from "./format";
+import { currentLocale, useLocale } from "./locale";
+
 /**
- * Text lookup for the whole client. Every visible text goes through `t`, so
- * that stores and background work speak the same language as the screens.
+ * Text lookup for the whole client. The effective locale's dictionary first,
+ * then Turkish (the complete one), and the key itself when neither has it, so
+ * a missing text is visible rather than blank.
  */
-type Values = Record<string, string | number>;
+const DICTIONARIES: Record<Locale, Dictionary> = { en, tr };
 
-const tr: Record<string, string> = {
-  "errors.common.unexpected": "Beklenmeyen bir hata oluştu.",
-  "errors.common.network": "Sunucuya ulaşılamadı. Baglantını kontrol edip tekrar dene.",
-  "errors.api.messages.slowmode_rate_limited": "Yavaş mod aktif. {retryAfterSeconds} saniye sonra tekrar dene.",
-};
-
-function fill(text: string, values: Values | undefined): string {
-  return text.replace(/\{([A-Za-z0-9_]+)\}/g, (_m, name: string) => {
-    const value = values?.[name];
-    return value === undefined ? "" : String(value);
-  });
+export function translate(locale: Locale, key: string, values?: TranslationValues): string {
+  const entry = DICTIONARIES[locale][key] ?? tr[key];
+  if (entry === undefined) return key;
+  return typeof entry === "function" ? entry(values ?? {}) : fill(entry, values);
 }
 
+/** Looks a key up in the effective locale of this moment (stores, services, toasts). */
 export function t(key: string, values?: Record<string, string | number>): string {
-  const entry = tr[key];
-  return entry === undefined ? key : fill(entry, values);
+  return translate(currentLocale(), key, values);
 }
+
+export type Translate = (key: string, values?: TranslationValues) => string;
+
+/** The lookup for components; they re-render when the locale changes. */
+export function useT(): Translate {
+  const locale = useLocale();
+  return useCallback((key, values) => translate(locale, key, values), [locale]);
+}
+
+/** Relative time in the locale's words, "Just now" within a minute. */
+export function formatRelativeTime(locale: Locale, input: DateInput, now?: number): string {
+  return relativeTime(locale, input, translate(locale, "notifications.time.justNow"), now);
+}
+
+export { en, tr, isCountLike } from "./dictionaries";
+export type { Entry, Locale, TranslationValues } from "./entries";
+export { currentLocale, languageTag, resolveLocale, useLocale, useSystemLanguageStore } from "./locale";
+export {
+  compareNames,
+  formatDate,
+  formatDateTime,
+  formatNumber,
+  formatTime,
+  lowerForSearch,
+  sortNames,
+  type DateInput,
+} from "./format";

@@ -1,0 +1,38 @@
+import { describe, expect, it } from "vitest";
+import { en, tr } from "./dictionaries";
+import { MESSAGES } from "./messages";
+
+const ENGLISH_LEAVES_TO_TURKISH = [
+  "channelSidebar.modal.slowmodeLabel",
+  "channelSidebar.modal.slowmodeHint",
+  "channelSidebar.modal.slowmodeOff",
+  "channelSidebar.modal.slowmodeSeconds",
+  "channelSidebar.modal.slowmodeMinutes",
+  "channelSidebar.modal.slowmodeHours",
+];
+
+function placeholders(entry: unknown): string[] {
+  return typeof entry === "string" ? [...entry.matchAll(/\{(\w+)\}/g)].map((m) => m[1]!).sort() : [];
+}
+
+describe("dictionaries", () => {
+  it("English has every Turkish key except the slow mode labels, and nothing Turkish lacks", () => {
+    const missing = Object.keys(tr).filter((key) => !(key in en));
+    expect(missing.sort()).toEqual([...ENGLISH_LEAVES_TO_TURKISH].sort());
+    expect(Object.keys(en).filter((key) => !(key in tr))).toEqual([]);
+  });
+
+  it("both languages of a plain entry take the same values", () => {
+    const mismatched = Object.entries(MESSAGES).filter(
+      ([, [english, turkish]]) => english !== null && placeholders(english).join() !== placeholders(turkish).join(),
+    );
+    expect(mismatched).toEqual([]);
+  });
+
+  it("keys are dotted camelCase segments and no text is empty", () => {
+    for (const [key, entry] of [...Object.entries(tr), ...Object.entries(en)]) {
+      expect(key).toMatch(/^[a-z][A-Za-z]*(\.[A-Za-z0-9_]+)+$/);
+      if (typeof entry === "string") expect(entry.trim()).not.toBe("");
+    }
+  });
+});

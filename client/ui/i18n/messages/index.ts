@@ -1,0 +1,15 @@
+import type { Pair } from "../entries";
+import { channelSidebar } from "./channelSidebar";
+import { errors } from "./errors";
+import { loginNotifications } from "./loginNotifications";
+import { serverRail } from "./serverRail";
+import { shell } from "./shell";
+
+/** Every dictionary key with its English and Turkish entry. */
+export const MESSAGES: Readonly<Record<string, Pair>> = {
+  ...shell,
+  ...loginNotifications,
+  ...serverRail,
+  ...channelSidebar,
+  ...errors,
+};
