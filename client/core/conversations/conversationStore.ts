@@ -1,0 +1,49 @@
+import { create } from "zustand";
+import type { ConversationSummary, Reaction } from "../records/types";
+import { changedOr, mapValues, mergeDefined, mapList, type IdMap } from "../state/patch";
+import { patchAuthor, type AuthorPatch } from "../messages/messageLists";
+import { EMPTY_LISTS, messageListOps, type MessageListOps, type MessageListState } from "../messages/messageSlice";
+
+export interface ConversationState extends MessageListState, MessageListOps {
+  activeConversationId: string | null;
+  summaries: IdMap<ConversationSummary>;
+  setActiveConversation(id: string | null): void;
+  setConversationSummaries(list: readonly ConversationSummary[]): void;
+  upsertConversationSummary(summary: ConversationSummary): void;
+  setConversationMessageReactions(conversationId: string, messageId: string, reactions: Reaction[]): void;
+  mergeConversationMessageReactions(conversationId: string, messageId: string, reactions: Reaction[]): void;
+  updateUserProfile(userId: string, patch: AuthorPatch): void;
+  reset(): void;
+}
+
+const EMPTY = { ...EMPTY_LISTS, activeConversationId: null, summaries: {} };
+
+function patchSummary(summary: ConversationSummary, userId: string, patch: AuthorPatch): ConversationSummary {
+  const members = mapList(summary.members, (m) =>
+    m.userId === userId
+      ? mergeDefined(m, { displayName: patch.authorDisplayName, avatarUrl: patch.authorAvatarUrl, username: patch.authorUsername })
+      : m,
+  );
+  const lastMessage = summary.lastMessage ? patchAuthor(summary.lastMessage, userId, patch) : null;
+  if (members === summary.members && lastMessage === summary.lastMessage) return summary;
+  return { ...summary, members: members as ConversationSummary["members"], lastMessage };
+}
+
+export const useConversationStore = create<ConversationState>()((set) => {
+  const lists = messageListOps<ConversationState>(set, (m) => m.conversationId);
+  return {
+    ...EMPTY,
+    ...lists.ops,
+    setActiveConversation: (activeConversationId) => set((s) => changedOr(s, { activeConversationId })),
+    setConversationSummaries: (list) => set({ summaries: Object.fromEntries(list.map((c) => [c.id, c])) }),
+    upsertConversationSummary: (summary) =>
+      set((s) => (s.summaries[summary.id] === summary ? s : { summaries: { ...s.summaries, [summary.id]: summary } })),
+    setConversationMessageReactions: lists.setReactions,
+    mergeConversationMessageReactions: lists.mergeMessageReactions,
+    updateUserProfile: (userId, patch) => {
+      lists.updateAuthor(userId, patch);
+      set((s) => changedOr(s, { summaries: mapValues(s.summaries, (c) => patchSummary(c, userId, patch)) }));
+    },
+    reset: () => set({ ...EMPTY }),
+  };
+});
