@@ -2,8 +2,11 @@ import type { Pair } from "../entries";
 import { channelSidebar } from "./channelSidebar";
 import { errors } from "./errors";
 import { loginNotifications } from "./loginNotifications";
+import { members } from "./members";
+import { serverPermissions } from "./serverPermissions";
 import { serverRail } from "./serverRail";
 import { shell } from "./shell";
+import { voice } from "./voice";
 
 /** Every dictionary key with its English and Turkish entry. */
 export const MESSAGES: Readonly<Record<string, Pair>> = {
@@ -11,5 +14,8 @@ export const MESSAGES: Readonly<Record<string, Pair>> = {
   ...loginNotifications,
   ...serverRail,
   ...channelSidebar,
+  ...members,
+  ...voice,
+  ...serverPermissions,
   ...errors,
 };
