@@ -5,6 +5,7 @@ import { loginNotifications } from "./loginNotifications";
 import { members } from "./members";
 import { serverPermissions } from "./serverPermissions";
 import { serverRail } from "./serverRail";
+import { settings } from "./settings";
 import { shell } from "./shell";
 import { voice } from "./voice";
 
@@ -17,5 +18,6 @@ export const MESSAGES: Readonly<Record<string, Pair>> = {
   ...members,
   ...voice,
   ...serverPermissions,
+  ...settings,
   ...errors,
 };
