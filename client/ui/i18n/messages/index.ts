@@ -5,6 +5,7 @@ import { loginNotifications } from "./loginNotifications";
 import { members } from "./members";
 import { serverPermissions } from "./serverPermissions";
 import { serverRail } from "./serverRail";
+import { serverSettings } from "./serverSettings";
 import { settings } from "./settings";
 import { shell } from "./shell";
 import { voice } from "./voice";
@@ -19,5 +20,6 @@ export const MESSAGES: Readonly<Record<string, Pair>> = {
   ...voice,
   ...serverPermissions,
   ...settings,
+  ...serverSettings,
   ...errors,
 };
