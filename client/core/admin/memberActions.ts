@@ -1,0 +1,159 @@
+import { t } from "../../ui/i18n";
+import { describeApiError } from "../api/describeApiError";
+import { serverApi, type TimeoutInput } from "../api/serverApi";
+import { parseTime } from "../records/read";
+import type { ServerMember } from "../records/types";
+import { useServerStore } from "../servers/serverStore";
+import { toast } from "../toast/toastStore";
+import { shownName } from "./hierarchy";
+
+/** Reloads what moderation may have changed: the server, its members and the first directory page. */
+export async function reloadMemberData(serverId: string): Promise<void> {
+  try {
+    const [server, members, page] = await Promise.all([
+      serverApi.getServer(serverId),
+      serverApi.getMembers(serverId),
+      serverApi.getMemberDirectoryPage(serverId),
+    ]);
+    const s = useServerStore.getState();
+    s.updateServer(server);
+    s.setMembers(serverId, members);
+    s.setMemberDirectoryPage(serverId, page);
+  } catch {
+    // the next structural hub event reloads again
+  }
+}
+
+function findMember(serverId: string, userId: string): ServerMember | undefined {
+  const s = useServerStore.getState();
+  return s.members[serverId]?.find((m) => m.userId === userId) ?? s.memberDirectory[serverId]?.find((m) => m.userId === userId);
+}
+
+/** Adds or removes one role at once in the store; undone and reloaded when the service refuses. */
+export async function toggleMemberRole(serverId: string, userId: string, roleId: string): Promise<boolean> {
+  const member = findMember(serverId, userId);
+  if (!member) return false;
+  const old = member.roleIds;
+  const next = old.includes(roleId) ? old.filter((r) => r !== roleId) : [...old, roleId];
+  useServerStore.getState().updateMemberRoles(serverId, userId, next);
+  try {
+    await serverApi.updateMemberRoles(serverId, userId, next);
+    return true;
+  } catch (error) {
+    useServerStore.getState().updateMemberRoles(serverId, userId, old);
+    toast.error(describeApiError(error, "moderation.memberRolesUpdateFailed"));
+    await reloadMemberData(serverId);
+    return false;
+  }
+}
+
+export async function toggleMemberMute(serverId: string, userId: string): Promise<boolean> {
+  const member = findMember(serverId, userId);
+  if (!member) return false;
+  const old = member.isMuted;
+  useServerStore.getState().updateMemberMute(serverId, userId, !old);
+  try {
+    await serverApi.updateMemberMute(serverId, userId, !old);
+    return true;
+  } catch (error) {
+    useServerStore.getState().updateMemberMute(serverId, userId, old);
+    toast.error(describeApiError(error, "moderation.memberMuteUpdateFailed"));
+    await reloadMemberData(serverId);
+    return false;
+  }
+}
+
+/** Timeout presets in minutes; the dialog opens on one hour. */
+export const TIMEOUT_PRESETS = [30, 60, 360, 1440, 4320, 10080] as const;
+export const DEFAULT_TIMEOUT_PRESET = 60;
+
+export type TimeoutChoice = { preset: number } | { customLocal: string };
+
+/** The local date-time text that prefills the custom end: now plus an hour, "YYYY-MM-DDTHH:mm". */
+export function defaultCustomTimeoutEnd(now = new Date()): string {
+  const d = new Date(now.getTime() + 60 * 60_000);
+  const p = (n: number) => String(n).padStart(2, "0");
+  return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}T${p(d.getHours())}:${p(d.getMinutes())}`;
+}
+
+/** The request for a timeout, or the message key that refuses it before sending. */
+export function timeoutRequest(choice: TimeoutChoice, reason: string, now = Date.now()): TimeoutInput | { error: string } {
+  const trimmed = reason.trim();
+  const why = trimmed === "" ? null : trimmed;
+  if ("preset" in choice) return { durationMinutes: choice.preset, untilUtc: null, reason: why };
+  // A local "YYYY-MM-DDTHH:mm" text parses as local time.
+  const end = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2})?$/.test(choice.customLocal) ? new Date(choice.customLocal).getTime() : NaN;
+  if (Number.isNaN(end) || end <= now) return { error: "moderation.dialog.timeoutInvalid" };
+  return { durationMinutes: null, untilUtc: new Date(end).toISOString(), reason: why };
+}
+
+export async function applyTimeout(serverId: string, member: ServerMember, input: TimeoutInput): Promise<boolean> {
+  try {
+    await serverApi.applyMemberTimeout(serverId, member.userId, input);
+    const until = input.untilUtc ?? new Date(Date.now() + (input.durationMinutes ?? 0) * 60_000).toISOString();
+    useServerStore.getState().updateMemberTimeout(serverId, member.userId, until);
+    toast.success(t("moderation.toast.timeoutApplied", { name: shownName(member) }));
+    return true;
+  } catch (error) {
+    toast.error(describeApiError(error, "moderation.timeoutFailed"));
+    return false;
+  } finally {
+    await reloadMemberData(serverId);
+  }
+}
+
+export async function clearMemberTimeout(serverId: string, userId: string): Promise<boolean> {
+  try {
+    await serverApi.clearMemberTimeout(serverId, userId);
+    useServerStore.getState().updateMemberTimeout(serverId, userId, null);
+    return true;
+  } catch (error) {
+    toast.error(describeApiError(error, "moderation.timeoutClearFailed"));
+    return false;
+  }
+}
+
+export async function banMember(serverId: string, member: ServerMember, reason: string): Promise<boolean> {
+  try {
+    await serverApi.applyMemberBan(serverId, member.userId, reason.trim() === "" ? null : reason.trim());
+    toast.success(t("moderation.toast.banApplied", { name: shownName(member) }));
+    return true;
+  } catch (error) {
+    toast.error(describeApiError(error, "moderation.banFailed"));
+    return false;
+  } finally {
+    await reloadMemberData(serverId);
+  }
+}
+
+export async function kickMember(serverId: string, member: ServerMember): Promise<boolean> {
+  try {
+    await serverApi.kickMember(serverId, member.userId);
+    toast.success(t("moderation.toast.kickSuccess", { name: shownName(member) }));
+    return true;
+  } catch (error) {
+    toast.error(describeApiError(error, "moderation.kickFailed"));
+    return false;
+  } finally {
+    await reloadMemberData(serverId);
+  }
+}
+
+/** Dragging a member to another voice channel; the same channel sends nothing. */
+export async function moveMember(serverId: string, userId: string, fromChannelId: string, toChannelId: string): Promise<boolean> {
+  if (fromChannelId === toChannelId) return false;
+  try {
+    await serverApi.moveMemberVoiceChannel(serverId, userId, toChannelId);
+    return true;
+  } catch (error) {
+    toast.error(describeApiError(error, "moderation.moveMemberFailed"));
+    return false;
+  }
+}
+
+/** Members under an active timeout, the soonest end first. */
+export function timedOutMembers(members: readonly ServerMember[], now = Date.now()): ServerMember[] {
+  return members
+    .filter((m) => (parseTime(m.timedOutUntil) ?? 0) > now)
+    .sort((a, b) => parseTime(a.timedOutUntil)! - parseTime(b.timedOutUntil)!);
+}
