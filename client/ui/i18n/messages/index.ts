@@ -1,5 +1,6 @@
 import type { Pair } from "../entries";
 import { channelSidebar } from "./channelSidebar";
+import { chat } from "./chat";
 import { errors } from "./errors";
 import { loginNotifications } from "./loginNotifications";
 import { members } from "./members";
@@ -16,6 +17,7 @@ export const MESSAGES: Readonly<Record<string, Pair>> = {
   ...loginNotifications,
   ...serverRail,
   ...channelSidebar,
+  ...chat,
   ...members,
   ...voice,
   ...serverPermissions,
