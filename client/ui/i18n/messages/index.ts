@@ -9,6 +9,7 @@ import { serverRail } from "./serverRail";
 import { serverSettings } from "./serverSettings";
 import { settings } from "./settings";
 import { shell } from "./shell";
+import { social } from "./social";
 import { voice } from "./voice";
 
 /** Every dictionary key with its English and Turkish entry. */
@@ -21,6 +22,7 @@ export const MESSAGES: Readonly<Record<string, Pair>> = {
   ...members,
   ...voice,
   ...serverPermissions,
+  ...social,
   ...settings,
   ...serverSettings,
   ...errors,
