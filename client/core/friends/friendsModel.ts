@@ -1,0 +1,117 @@
+import { t } from "../../ui/i18n";
+import { describeApiError } from "../api/describeApiError";
+import { friendsApi } from "../api/socialApi";
+import { normalizePresence } from "../records/read";
+import type { Friend, Presence, Server, ServerMember } from "../records/types";
+import { compareText } from "../text/collation";
+import { toast } from "../toast/toastStore";
+import { EMPTY_OVERVIEW, useFriendsStore } from "./friendsStore";
+
+const PRESENCE_RANK: Record<Presence, number> = { online: 0, idle: 1, dnd: 2, offline: 3 };
+
+export interface FriendRow extends Friend {
+  isFriend: boolean;
+  sharedServers: Server[];
+  sharedServersLabel: string;
+}
+
+/** "Ortak sunucu yok", one name, "A ve B", or "A, B +N". */
+export function sharedServersLabel(names: readonly string[]): string {
+  if (names.length === 0) return "Ortak sunucu yok";
+  if (names.length === 1) return names[0]!;
+  if (names.length === 2) return `${names[0]} ve ${names[1]}`;
+  return `${names[0]}, ${names[1]} +${names.length - 2}`;
+}
+
+export function sharedServers(userId: string, servers: readonly Server[], members: Readonly<Record<string, readonly ServerMember[]>>): Server[] {
+  return servers.filter((s) => members[s.id]?.some((m) => m.userId === userId)).sort((a, b) => compareText(a.name, b.name));
+}
+
+/** The friends list as shown: presence rank first, then display name. */
+export function friendRows(
+  friends: readonly Friend[],
+  servers: readonly Server[],
+  members: Readonly<Record<string, readonly ServerMember[]>>,
+): FriendRow[] {
+  return friends
+    .map((f) => {
+      const shared = sharedServers(f.userId, servers, members);
+      return { ...f, status: normalizePresence(f.status), isFriend: true, sharedServers: shared, sharedServersLabel: sharedServersLabel(shared.map((s) => s.name)) };
+    })
+    .sort((a, b) => PRESENCE_RANK[a.status] - PRESENCE_RANK[b.status] || compareText(a.displayName, b.displayName));
+}
+
+/** Loads the overview at start; a failure shows an empty one. */
+export async function loadFriendsOverview(): Promise<void> {
+  const store = useFriendsStore.getState();
+  store.setOverviewLoading(true);
+  try {
+    store.applyOverview(await friendsApi.getOverview());
+  } catch {
+    useFriendsStore.getState().applyOverview(EMPTY_OVERVIEW);
+  }
+}
+
+export const USER_SEARCH_DELAY_MS = 240;
+let searchTimer: ReturnType<typeof setTimeout> | null = null;
+
+/**
+ * User search as the query changes: under two characters nothing is asked;
+ * otherwise one request 240 ms after the last change, and an answer for an
+ * older query is dropped.
+ */
+export function changeUserSearch(query: string): void {
+  const store = useFriendsStore.getState();
+  store.setSearchQuery(query);
+  if (searchTimer !== null) clearTimeout(searchTimer);
+  searchTimer = null;
+  const q = query.trim();
+  if (q.length < 2) {
+    store.setSearchResults([]);
+    store.setSearchLoading(false);
+    return;
+  }
+  store.setSearchLoading(true);
+  searchTimer = setTimeout(() => {
+    searchTimer = null;
+    void friendsApi
+      .search(q)
+      .catch(() => [])
+      .then((results) => {
+        if (useFriendsStore.getState().searchQuery !== query) return;
+        useFriendsStore.getState().setSearchResults(results);
+        useFriendsStore.getState().setSearchLoading(false);
+      });
+  }, USER_SEARCH_DELAY_MS);
+}
+
+type FriendAction = "send" | "accept" | "reject" | "cancel" | "remove" | "block" | "unblock";
+
+const ACTIONS: Record<FriendAction, { call: (id: string) => Promise<unknown>; success: string | null; failure: string }> = {
+  send: { call: friendsApi.sendRequest, success: "social.toast.friendRequestSent", failure: "social.friendRequestSendFailed" },
+  accept: { call: friendsApi.acceptRequest, success: "social.toast.friendRequestAccepted", failure: "social.friendRequestAcceptFailed" },
+  reject: { call: friendsApi.rejectRequest, success: "social.toast.friendRequestRejected", failure: "social.friendRequestRejectFailed" },
+  cancel: { call: friendsApi.cancelRequest, success: "social.toast.friendRequestCancelled", failure: "social.friendRequestCancelFailed" },
+  remove: { call: friendsApi.removeFriend, success: "social.toast.friendRemoved", failure: "social.friendRemoveFailed" },
+  block: { call: friendsApi.blockUser, success: null, failure: "social.blockFailed" },
+  unblock: { call: friendsApi.unblockUser, success: null, failure: "social.unblockFailed" },
+};
+
+/** Runs one friend action; on success the overview (and a shown search) are reloaded. */
+export async function runFriendAction(action: FriendAction, id: string): Promise<boolean> {
+  const spec = ACTIONS[action];
+  try {
+    await spec.call(id);
+  } catch (error) {
+    toast.error(describeApiError(error, spec.failure));
+    return false;
+  }
+  if (spec.success) toast.success(t(spec.success));
+  await loadFriendsOverview();
+  const query = useFriendsStore.getState().searchQuery;
+  if (query.trim().length >= 2) {
+    const results = await friendsApi.search(query.trim()).catch(() => null);
+    if (results && useFriendsStore.getState().searchQuery === query) useFriendsStore.getState().setSearchResults(results);
+  }
+  return true;
+}

@@ -1,0 +1,103 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { message, unicode } from "../testing/records";
+
+vi.mock("../api/messageApi", () => ({
+  messageApi: {
+    getMessages: vi.fn(),
+    getMessageContext: vi.fn(),
+    updateReadState: vi.fn(),
+    addReaction: vi.fn(),
+    removeReaction: vi.fn(),
+  },
+}));
+
+import { messageApi } from "../api/messageApi";
+import { useReadStateStore } from "../readState/readStateStore";
+import { useChannelMessageStore } from "./channelMessageStore";
+import { changeReaction } from "./messageActions";
+import { ReadMarker } from "./readMarker";
+import { loadOlderChannelMessages, openChannelTimeline } from "./timeline";
+
+const store = () => useChannelMessageStore.getState();
+const page = (ids: string[], hasMore: boolean) => ({ messages: ids.map((id) => message(id)), hasMore, oldestId: ids[0] ?? null });
+
+beforeEach(() => {
+  store().reset();
+  useReadStateStore.getState().reset();
+  vi.mocked(messageApi.getMessages).mockReset();
+  vi.mocked(messageApi.getMessageContext).mockReset();
+  vi.mocked(messageApi.updateReadState).mockReset();
+});
+
+describe("opening a timeline", () => {
+  const target = { serverId: "s1", channelId: "c1", messageId: "m5", source: "notification" as const };
+
+  it("loads around a pending jump target and highlights it", async () => {
+    store().queueJumpTarget(target);
+    vi.mocked(messageApi.getMessageContext).mockResolvedValue({ messages: [message("m4"), message("m5")], hasOlder: true, messageId: "m5" });
+    await openChannelTimeline("c1");
+    expect(store()).toMatchObject({ pendingJumpTarget: null, highlightedMessageId: "m5", jumpLoading: false, oldestId: { c1: "m4" }, hasMore: { c1: true } });
+    expect(messageApi.getMessages).not.toHaveBeenCalled();
+  });
+
+  it("falls back to the newest page when the context fails", async () => {
+    store().queueJumpTarget(target);
+    vi.mocked(messageApi.getMessageContext).mockRejectedValue(new Error("gone"));
+    vi.mocked(messageApi.getMessages).mockResolvedValue(page(["m8", "m9"], false));
+    await openChannelTimeline("c1");
+    expect(store()).toMatchObject({ pendingJumpTarget: null, highlightedMessageId: null, loading: { c1: false } });
+    expect(store().messages.c1!.map((m) => m.id)).toEqual(["m8", "m9"]);
+  });
+
+  it("asks for older pages only while there are more and nothing loads", async () => {
+    vi.mocked(messageApi.getMessages).mockResolvedValueOnce(page(["m3", "m4"], true)).mockResolvedValueOnce(page(["m1", "m2", "m3"], false));
+    await openChannelTimeline("c1");
+    expect(await loadOlderChannelMessages("c1")).toBe(true);
+    expect(vi.mocked(messageApi.getMessages).mock.calls[1]).toEqual(["c1", "m3"]);
+    expect(store().messages.c1!.map((m) => m.id)).toEqual(["m1", "m2", "m3", "m4"]);
+    expect(await loadOlderChannelMessages("c1")).toBe(false);
+  });
+});
+
+describe("read marker", () => {
+  it("keeps one request in flight and acknowledges the newest message afterwards", async () => {
+    store().setMessages("c1", [message("m1")], false, "m1");
+    useReadStateStore.getState().incrementFromMessage("c1", "m1", "t");
+    const answers: ((v: unknown) => void)[] = [];
+    vi.mocked(messageApi.updateReadState).mockImplementation(
+      (_c, id) => new Promise((r) => answers.push(() => r({ channelId: "c1", unreadCount: 0, lastReadMessageId: id }))) as never,
+    );
+    const marker = new ReadMarker("c1");
+    expect(useReadStateStore.getState().counts.c1).toBe(0);
+    marker.setAtBottom(false);
+    expect(messageApi.updateReadState).not.toHaveBeenCalled();
+    marker.setAtBottom(true);
+    store().appendMessage(message("m2"));
+    marker.update();
+    expect(vi.mocked(messageApi.updateReadState).mock.calls).toEqual([["c1", "m1"]]);
+    answers[0]!(undefined);
+    await vi.waitFor(() => expect(vi.mocked(messageApi.updateReadState).mock.calls).toEqual([["c1", "m1"], ["c1", "m2"]]));
+    answers[1]!(undefined);
+    await vi.waitFor(() => expect(useReadStateStore.getState().lastReadMessageId.c1).toBe("m2"));
+    marker.update();
+    expect(messageApi.updateReadState).toHaveBeenCalledTimes(2);
+    marker.close();
+    expect(useReadStateStore.getState()).toMatchObject({ viewportChannelId: null, viewportAtBottom: false });
+  });
+});
+
+describe("own reactions", () => {
+  it("an answer without reactions: adding one already given leaves the count unchanged", async () => {
+    store().setMessages("c1", [message("m1", { reactions: [unicode("👍", 2, true)] })], false, null);
+    vi.mocked(messageApi.addReaction).mockResolvedValue(null);
+    await changeReaction({ kind: "channel", id: "c1" }, "m1", { unicodeEmoji: "👍" }, false);
+    expect(store().messages.c1![0]!.reactions).toEqual([unicode("👍", 2, true)]);
+  });
+
+  it("an answer with reactions is taken as it is", async () => {
+    store().setMessages("c1", [message("m1")], false, null);
+    vi.mocked(messageApi.addReaction).mockResolvedValue([unicode("🎉", 4, true)]);
+    await changeReaction({ kind: "channel", id: "c1" }, "m1", { unicodeEmoji: "🎉" }, false);
+    expect(store().messages.c1![0]!.reactions).toEqual([unicode("🎉", 4, true)]);
+  });
+});
