@@ -1,6 +1,15 @@
 import { family } from "../entries";
 
-const SHARED = {
+// The old requests panel and the conversation panel share their request and shared-server texts.
+const REQUESTS_AND_SHARED = {
+  findUserKicker: ["Find user", "Kullanıcı bul"],
+  incomingKicker: ["Incoming", "Gelen"],
+  incomingCount: ["{count} pending requests", "{count} bekleyen istek"],
+  outgoingKicker: ["Outgoing", "Giden"],
+  outgoingCount: ["{count} sent requests", "{count} gönderilen istek"],
+  selectedKicker: ["Selected person", "Seçilen kişi"],
+  sharedServersTitle: ["Shared servers", "Ortak sunucular"],
+  sharedServerMembers: ["{count} people", "{count} kişi"],
   noSharedServerFriend: [
     "You do not currently have a shared server with this friend.",
     "Bu arkadaşınla şu anda ortak bir sunucun yok.",
@@ -159,16 +168,8 @@ export const social = family({
     kicker: ["Requests", "İstekler"],
     title: ["Friend requests", "Arkadaşlık istekleri"],
     subtitle: ["Find people and answer the requests waiting for you.", "Kişileri bul ve seni bekleyen istekleri yanıtla."],
-    findUserKicker: ["Find user", "Kullanıcı bul"],
     addFriendTitle: ["Add a friend", "Arkadaş ekle"],
-    incomingKicker: ["Incoming", "Gelen"],
-    incomingCount: ["{count} pending requests", "{count} bekleyen istek"],
-    outgoingKicker: ["Outgoing", "Giden"],
-    outgoingCount: ["{count} sent requests", "{count} gönderilen istek"],
-    selectedKicker: ["Selected person", "Seçilen kişi"],
-    sharedServersTitle: ["Shared servers", "Ortak sunucular"],
-    sharedServerMembers: ["{count} people", "{count} kişi"],
-    ...SHARED,
+    ...REQUESTS_AND_SHARED,
   },
   "social.conversationPanel.": {
     kicker: ["Social hub", "Sosyal merkez"],
@@ -195,16 +196,8 @@ export const social = family({
       "Explicit, harassing, threatening, or illegal content may lead to moderation action. Block and report disturbing content and put your safety first.",
       "Müstehcen, taciz edici, tehdit içeren veya yasa dışı içerik moderasyon işlemine yol açabilir. Rahatsız edici içeriği engelle, bildir ve önce güvenliğini düşün.",
     ],
-    findUserKicker: ["Find user", "Kullanıcı bul"],
     findUserTitle: ["Add a friend or start a message", "Arkadaş ekle veya mesaj başlat"],
-    incomingKicker: ["Incoming", "Gelen"],
-    incomingCount: ["{count} pending requests", "{count} bekleyen istek"],
-    outgoingKicker: ["Outgoing", "Giden"],
-    outgoingCount: ["{count} sent requests", "{count} gönderilen istek"],
-    selectedKicker: ["Selected person", "Seçilen kişi"],
-    sharedServersTitle: ["Shared servers", "Ortak sunucular"],
-    sharedServerMembers: ["{count} people", "{count} kişi"],
-    ...SHARED,
+    ...REQUESTS_AND_SHARED,
   },
   "social.inviteCard.": {
     kicker: ["Join server invite", "Sunucu katılım daveti"],
