@@ -1,0 +1,28 @@
+#pragma once
+// Everything a route group needs, built once at start-up and handed to each
+// registerXxxRoutes function.
+#include <string>
+
+#include "app/options.h"
+#include "auth/accounts.h"
+#include "auth/auth_service.h"
+#include "hub/hub.h"
+#include "storage/object_store.h"
+#include "store/db.h"
+#include "store/secrets.h"
+
+namespace vesmoro::app {
+
+struct Services {
+  const Options& options;
+  /// http://HOST:PORT the service is reached at (absolute URLs of files).
+  std::string publicOrigin;
+  store::Db& db;
+  const store::Secrets& secrets;
+  auth::Accounts& accounts;
+  auth::AuthService& auth;
+  storage::ObjectStore& storage;
+  hub::Hub& hub;
+};
+
+}  // namespace vesmoro::app
