@@ -4,8 +4,16 @@
  * is absent. Everything in the client reaches the host through this module.
  */
 
-/** Receives the payload of one host event. */
-export type HostEventHandler<T = unknown> = (payload: T) => void;
+/** One delivery of a host event, as the bridge hands it to a listener. */
+export interface HostEventMessage<T = unknown> {
+  event: string;
+  /** The listener id that `listen` resolved with. */
+  id: number;
+  payload: T;
+}
+
+/** Receives one host event. */
+export type HostEventHandler<T = unknown> = (message: HostEventMessage<T>) => void;
 
 /** An event channel handed to the host as a `handler` argument. */
 export interface HostChannel {
@@ -64,14 +72,19 @@ export async function invokeHost<T>(command: string, args?: Record<string, unkno
   }
 }
 
+// A malformed delivery gives no payload rather than throwing inside the bridge.
+function eventPayload(message: unknown): unknown {
+  return typeof message === "object" && message !== null && "payload" in message ? message.payload : undefined;
+}
+
 /**
  * Subscribes to a host event. Outside the host this is a no-op whose stop
  * function does nothing, so callers need no branch of their own.
  */
-export async function listenHost<T>(event: string, handler: HostEventHandler<T>): Promise<() => void> {
+export async function listenHost<T>(event: string, handler: (payload: T) => void): Promise<() => void> {
   const host = hostBridge();
   if (!host) return () => {};
-  const id = await host.listen(event, (payload) => handler(payload as T));
+  const id = await host.listen(event, (message) => handler(eventPayload(message) as T));
   let stopped = false;
   return () => {
     if (stopped) return;

@@ -116,6 +116,28 @@ describe("host wrappers inside the desktop host", () => {
     ]);
   });
 
+  it("hands subscribers the event payload and stops listening once", async () => {
+    const unlistened: Array<[string, number]> = [];
+    let deliver: ((message: unknown) => void) | undefined;
+    window.__VESMORO_HOST__ = {
+      invoke: () => Promise.resolve(null),
+      listen: (_event, handler) => {
+        deliver = handler as (message: unknown) => void;
+        return Promise.resolve(42);
+      },
+      unlisten: (event, id) => void unlistened.push([event, id]),
+      channel: () => ({ id: 1, close: () => undefined }),
+    };
+    const seen: unknown[] = [];
+    const stop = await onTrayAction((payload) => seen.push(payload));
+    deliver?.({ event: "vesmoro://tray-action", id: 42, payload: { kind: "logout", presence: null } });
+    expect(seen).toEqual([{ kind: "logout", presence: null }]);
+    stop();
+    stop();
+    await Promise.resolve();
+    expect(unlistened).toEqual([["vesmoro://tray-action", 42]]);
+  });
+
   it("only logs a failed tray sync", async () => {
     installBridge(() => Promise.reject("Tray menüsü güncellenemedi."));
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);

@@ -1,4 +1,4 @@
-export { hostBridge, HostCommandError, type HostBridge, type HostChannel, type HostEventHandler } from "./bridge";
+export { hostBridge, HostCommandError, type HostBridge, type HostChannel, type HostEventHandler, type HostEventMessage } from "./bridge";
 export * from "./commands";
 export * from "./types";
 export { HOST_TEXTS } from "./texts";

@@ -27,7 +27,7 @@ function fakeHost(initiallyMaximized: boolean) {
     channel: () => ({ id: 1, close: () => undefined }),
   };
   window.__VESMORO_HOST__ = bridge;
-  const emit = (event: string) => listeners.get(event)?.(null);
+  const emit = (event: string) => listeners.get(event)?.({ event, id: 1, payload: { width: 800, height: 600 } });
   return { state, emit, listeners };
 }
 
