@@ -1,6 +1,6 @@
 import { useCallback } from "react";
 import { en, tr } from "./dictionaries";
-import { fill, type Dictionary, type Locale, type TranslationValues } from "./entries";
+import { fill, type Dictionary, type Entry, type Locale, type TranslationValues } from "./entries";
 import { relativeTime, type DateInput } from "./format";
 import { currentLocale, useLocale } from "./locale";
 
@@ -11,8 +11,13 @@ import { currentLocale, useLocale } from "./locale";
  */
 const DICTIONARIES: Record<Locale, Dictionary> = { en, tr };
 
+// Own keys only: a key such as "constructor" must not find the object's prototype.
+function lookup(dictionary: Dictionary, key: string): Entry | undefined {
+  return Object.hasOwn(dictionary, key) ? dictionary[key] : undefined;
+}
+
 export function translate(locale: Locale, key: string, values?: TranslationValues): string {
-  const entry = DICTIONARIES[locale][key] ?? tr[key];
+  const entry = lookup(DICTIONARIES[locale], key) ?? lookup(tr, key);
   if (entry === undefined) return key;
   return typeof entry === "function" ? entry(values ?? {}) : fill(entry, values);
 }
