@@ -95,7 +95,7 @@ export async function applyTimeout(serverId: string, member: ServerMember, input
     toast.success(t("moderation.toast.timeoutApplied", { name: shownName(member) }));
     return true;
   } catch (error) {
-    toast.error(describeApiError(error, "moderation.timeoutFailed"));
+    toast.error(describeApiError(error, "moderation.timeoutApplyFailed"));
     return false;
   } finally {
     await reloadMemberData(serverId);
@@ -108,7 +108,7 @@ export async function clearMemberTimeout(serverId: string, userId: string): Prom
     useServerStore.getState().updateMemberTimeout(serverId, userId, null);
     return true;
   } catch (error) {
-    toast.error(describeApiError(error, "moderation.timeoutClearFailed"));
+    toast.error(describeApiError(error, "moderation.timeoutLiftFailed"));
     return false;
   }
 }
@@ -119,7 +119,7 @@ export async function banMember(serverId: string, member: ServerMember, reason: 
     toast.success(t("moderation.toast.banApplied", { name: shownName(member) }));
     return true;
   } catch (error) {
-    toast.error(describeApiError(error, "moderation.banFailed"));
+    toast.error(describeApiError(error, "moderation.banApplyFailed"));
     return false;
   } finally {
     await reloadMemberData(serverId);
@@ -132,7 +132,7 @@ export async function kickMember(serverId: string, member: ServerMember): Promis
     toast.success(t("moderation.toast.kickSuccess", { name: shownName(member) }));
     return true;
   } catch (error) {
-    toast.error(describeApiError(error, "moderation.kickFailed"));
+    toast.error(describeApiError(error, "moderation.memberKickFailed"));
     return false;
   } finally {
     await reloadMemberData(serverId);

@@ -36,7 +36,7 @@ export async function saveRole(serverId: string, role: Role, draft: RoleInput): 
     void reloadServer(serverId).catch(() => undefined);
     return saved;
   } catch (error) {
-    toast.error(describeApiError(error, "serverSettings.roleSaveFailed"));
+    toast.error(describeApiError(error, "serverSettings.roleUpdateFailed"));
     return null;
   }
 }

@@ -15,7 +15,7 @@ export async function createInvite(serverId: string, kind: "24h" | "unlimited"):
     toast.success(t(kind === "24h" ? "serverSettings.invites.create24hSuccess" : "serverSettings.invites.createUnlimitedSuccess"));
     return invite;
   } catch (error) {
-    toast.error(describeApiError(error, "serverSettings.invites.createFailed"));
+    toast.error(describeApiError(error, "serverSettings.inviteCreateFailed"));
     return null;
   }
 }
@@ -24,7 +24,11 @@ export async function createInvite(serverId: string, kind: "24h" | "unlimited"):
  * Sends a person an invite by direct message, unless they are already in the
  * server's member list (loaded first when we do not have it).
  */
-export async function sendDirectInvite(serverId: string, userId: string): Promise<"sent" | "alreadyMember" | "failed"> {
+export async function sendDirectInvite(
+  serverId: string,
+  userId: string,
+  names: { name: string; server: string },
+): Promise<"sent" | "alreadyMember" | "failed"> {
   try {
     let members = useServerStore.getState().members[serverId];
     if (!members) {
@@ -32,15 +36,15 @@ export async function sendDirectInvite(serverId: string, userId: string): Promis
       useServerStore.getState().setMembers(serverId, members);
     }
     if (members.some((m) => m.userId === userId)) {
-      toast.info(t("moderation.toast.inviteAlreadyMember"));
+      toast.info(t("moderation.toast.inviteAlreadyMember", names));
       return "alreadyMember";
     }
     const answer = await serverApi.sendDirectInvite(serverId, userId);
     if (answer?.conversationId) await reloadConversationSummary(answer.conversationId);
-    toast.success(t("moderation.toast.inviteSent"));
+    toast.success(t("moderation.toast.inviteSent", names));
     return "sent";
   } catch (error) {
-    toast.error(describeApiError(error, "moderation.inviteSendFailed"));
+    toast.error(describeApiError(error, "social.serverInviteSendFailed"));
     return "failed";
   }
 }
@@ -73,7 +77,7 @@ export async function createEmoji(serverId: string, file: File | null, name: str
     const { objectKey } = await uploadFile((info) => serverApi.createEmojiUploadSession(serverId, info), file);
     return await serverApi.createEmoji(serverId, { name: trimmed, objectKey, isAnimated: isAnimatedEmojiFile(file) });
   } catch (error) {
-    return { error: describeApiError(error, "serverSettings.emojis.createFailed") };
+    return { error: describeApiError(error, "serverSettings.emojiCreateFailed") };
   }
 }
 

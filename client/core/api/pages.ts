@@ -52,8 +52,8 @@ export function fallbackExcerpt(message: Message): string {
   const text = (message.content ?? "").trim();
   if (text !== "") return text.length > 180 ? `${text.slice(0, 177)}...` : text;
   const count = asArray(message.attachments).length;
-  if (count > 0) return t("chat.search.attachmentCount", { count });
-  return t("chat.search.contentUnavailable");
+  if (count > 0) return t("chat.attachmentCount", { count });
+  return t("chat.contentUnavailable");
 }
 
 /** Search answers come in several shapes; every one becomes message and excerpt pairs. */

@@ -52,12 +52,13 @@ export async function sendConversationMessage(
   useConversationStore.getState().appendMessage({ ...message, conversationId: message.conversationId ?? conversationId });
 }
 
-/** Loading all conversations at start; a failure leaves an empty list. */
-export async function loadConversations(): Promise<void> {
+/** Loading all conversations at start; a failure leaves the list as it was. */
+export async function loadConversations(): Promise<boolean> {
   try {
     useConversationStore.getState().setConversationSummaries(await conversationApi.getAll());
-  } catch (error) {
-    toast.error(describeApiError(error, "social.conversationsLoadFailed"));
+    return true;
+  } catch {
+    return false;
   }
 }
 

@@ -93,8 +93,8 @@ const ACTIONS: Record<FriendAction, { call: (id: string) => Promise<unknown>; su
   reject: { call: friendsApi.rejectRequest, success: "social.toast.friendRequestRejected", failure: "social.friendRequestRejectFailed" },
   cancel: { call: friendsApi.cancelRequest, success: "social.toast.friendRequestCancelled", failure: "social.friendRequestCancelFailed" },
   remove: { call: friendsApi.removeFriend, success: "social.toast.friendRemoved", failure: "social.friendRemoveFailed" },
-  block: { call: friendsApi.blockUser, success: null, failure: "social.blockFailed" },
-  unblock: { call: friendsApi.unblockUser, success: null, failure: "social.unblockFailed" },
+  block: { call: friendsApi.blockUser, success: null, failure: "social.userBlockFailed" },
+  unblock: { call: friendsApi.unblockUser, success: null, failure: "social.userUnblockFailed" },
 };
 
 /** Runs one friend action; on success the overview (and a shown search) are reloaded. */
