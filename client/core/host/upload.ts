@@ -10,8 +10,8 @@ import type { PresignedPostSession } from "./types";
  */
 export async function uploadToPresignedPost(session: PresignedPostSession, file: File): Promise<void> {
   if (hostBridge()) {
-    const fileBytes = Array.from(new Uint8Array(await file.arrayBuffer()));
     try {
+      const fileBytes = Array.from(new Uint8Array(await file.arrayBuffer()));
       await invokeHost<null>("upload_presigned_post", {
         url: session.uploadUrl,
         fields: { ...session.fields },
@@ -19,7 +19,7 @@ export async function uploadToPresignedPost(session: PresignedPostSession, file:
         fileBytes,
       });
     } catch {
-      // Whatever went wrong inside the host, the user sees one storage text.
+      // Whatever went wrong on the way to storage, the user sees one text.
       throw new HostCommandError(HOST_TEXTS.storageConnection);
     }
     return;

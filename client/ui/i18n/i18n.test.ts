@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { useSettingsStore } from "../../core/settings";
 import {
   compareNames,
@@ -38,6 +38,16 @@ describe("locale choice", () => {
     expect(t("common.retry")).toBe("Yeniden dene");
     useSettingsStore.getState().setLocalePreference("en");
     expect(t("common.retry")).toBe("Retry");
+  });
+
+  it("follows the system when it reports a new preferred language", () => {
+    const languages = vi.spyOn(navigator, "languages", "get").mockReturnValue(["en-AU"]);
+    window.dispatchEvent(new Event("languagechange"));
+    expect(t("presence.idle")).toBe("Away");
+    languages.mockReturnValue(["fr-FR"]);
+    window.dispatchEvent(new Event("languagechange"));
+    expect(t("presence.idle")).toBe("Dışarıda");
+    languages.mockRestore();
   });
 });
 
