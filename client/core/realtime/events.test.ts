@@ -9,6 +9,7 @@ vi.mock("./reloads", () => ({
 vi.mock("./hub", () => ({ leaveChannel: vi.fn(async () => undefined), leaveServer: vi.fn(async () => undefined) }));
 
 import { HUB_EVENTS, TYPING_VISIBLE_MS } from "./events";
+import { signalBars } from "./signalBars";
 import { useChannelMessageStore } from "../messages/channelMessageStore";
 import { useNotificationStore } from "../notifications/notificationStore";
 import { useReadStateStore } from "../readState/readStateStore";
@@ -143,5 +144,18 @@ describe("server membership events", () => {
     const [me, other] = useServerStore.getState().members.s1!;
     expect(me).toMatchObject({ isMuted: true, isTextMuted: true });
     expect(other).toMatchObject({ isMuted: false, status: "offline" });
+  });
+});
+
+describe("signal bars", () => {
+  it.each([
+    ["error", null, 4, "Ping • bağlantı yok"],
+    ["connecting", null, 0, "Ping • bağlanıyor"],
+    ["connected", null, 3, "Ping"],
+    ["connected", 80, 4, "Ping • 80 ms"],
+    ["connected", 141, 2, "Ping • 141 ms"],
+    ["connected", 221, 1, "Ping • 221 ms"],
+  ] as const)("%s with %s ms", (status, ms, bars, tooltip) => {
+    expect(signalBars(status, ms)).toMatchObject({ bars, tooltip });
   });
 });

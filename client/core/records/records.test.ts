@@ -4,6 +4,7 @@ import { readUser, readVoiceJoinTicket } from "./read";
 import { inviteCodeOf, isInviteExpired, isInviteUsedUp, isPreviewOnly, isTimedOut, messagePreviewText, pollAcceptsVotes } from "./rules";
 import { checkRegistration } from "../session/registration";
 import type { LegalDocument } from "./types";
+import { firstLink, tokenizeContent } from "./content";
 
 const now = Date.parse("2026-06-01T12:00:00Z");
 
@@ -83,5 +84,28 @@ describe("registration rules", () => {
     ["catalogue without required documents", {}, [doc("news", "1", false)], "login.error.legalLoadingRetry"],
   ])("%s", (_name, over, docs, expected) => {
     expect(checkRegistration({ ...base, ...over }, docs)).toBe(expected);
+  });
+});
+
+describe("content tokens", () => {
+  const id = "0a1b2c3d-1111-2222-3333-444455556666";
+  const show = (text: string) =>
+    tokenizeContent(text).map((p) => (p.kind === "text" ? p.text : p.kind === "user" ? `U:${p.userId.slice(0, 4)}` : p.kind === "role" ? `R:${p.roleId.slice(0, 4)}` : p.kind === "link" ? `L:${p.url}` : `B:${p.text}`));
+
+  it.each([
+    [`hi <@${id}> and <@&${id}>`, ["hi ", "U:0a1b", " and ", "R:0a1b"]],
+    ["<@not-a-uuid> stays", ["<@not-a-uuid> stays"]],
+    ["@Everyone, @here! a@here x@everyone_", ["B:@Everyone", ", ", "B:@here", "! a@here x@everyone_"]],
+    ["see https://x.test/a?b=1.", ["see ", "L:https://x.test/a?b=1", "."]],
+    ["(https://x.test/wiki/A_(b)) ok", ["(", "L:https://x.test/wiki/A_(b)", ") ok"]],
+    ["http://<x>", ["http://<x>"]],
+    ["a https://x.test/p<b", ["a ", "L:https://x.test/p", "<b"]],
+  ])("%s", (text, expected) => {
+    expect(show(text)).toEqual(expected);
+  });
+
+  it("finds the first link of a draft", () => {
+    expect(firstLink("a http://one.test, then https://two.test")).toBe("http://one.test");
+    expect(firstLink("none")).toBeNull();
   });
 });
