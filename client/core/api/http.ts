@@ -84,11 +84,14 @@ async function refreshedToken(): Promise<string | null> {
 /** One call of the shared REST client: bearer rule, one retry after a 401, platform-ban rule. */
 export async function request<T>(method: string, path: string, options: RequestOptions = {}): Promise<T> {
   const url = buildUrl(path, options.params);
-  let response = await send(method, url, options, await tokenForRequest());
-  if (response.status === 401 && !url.includes("/auth/refresh")) {
-    const token = await refreshedToken();
-    if (token === null) return forceLogout();
-    response = await send(method, url, options, token);
+  const token = await tokenForRequest();
+  let response = await send(method, url, options, token);
+  // Without a session there is nothing to refresh or end: a 401 then is the
+  // answer itself (for example a wrong password) and goes to the caller.
+  if (response.status === 401 && token !== null && !url.includes("/auth/refresh")) {
+    const fresh = await refreshedToken();
+    if (fresh === null) return forceLogout();
+    response = await send(method, url, options, fresh);
   }
   const body = await readBody(response);
   if (response.ok) return body as T;

@@ -154,6 +154,16 @@ describe("shared REST client and refresh", () => {
     reload.mockRestore();
   });
 
+  it("a 401 without any session reaches the caller and signs nobody out", async () => {
+    const reload = vi.spyOn(page, "reload").mockImplementation(() => undefined);
+    service.on("POST /api/auth/login", () => ({ status: 401, body: { code: "auth.invalid_credentials" } }));
+    const failure = await api.post("/auth/login", { identifier: "a", password: "b" }).catch((e: unknown) => e);
+    expect((failure as InstanceType<typeof ApiError>).code).toBe("auth.invalid_credentials");
+    expect(service.count("POST /api/auth/refresh")).toBe(0);
+    expect(reload).not.toHaveBeenCalled();
+    reload.mockRestore();
+  });
+
   it("leaves query values without a value out and adds nothing without a session", async () => {
     service.on("GET /api/channels/c1/messages", () => ({ status: 200, body: { messages: [], hasMore: false } }));
     await api.get("/channels/c1/messages", { params: { before: undefined, limit: 50, cursor: null } });
