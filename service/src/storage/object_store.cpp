@@ -132,16 +132,14 @@ Result<json> ObjectStore::createUploadSession(const UploadSessionRequest& r) {
   }
   const json policyJson{{"key", key}, {"contentType", *contentType}, {"maxBytes", kMaxUploadBytes}, {"expires", expires}};
   const auto policy = crypto::base64Encode(policyJson.dump());
-  nlohmann::ordered_json fields;
-  fields["key"] = key;
-  fields["Content-Type"] = *contentType;
-  fields["policy"] = policy;
-  fields["x-vesmoro-signature"] = signPolicy(policy);
-  return json::parse(nlohmann::ordered_json{{"uploadUrl", origin_ + "/storage/upload"},
-                                            {"fields", fields},
-                                            {"objectKey", key},
-                                            {"publicUrl", publicUrl(key)}}
-                         .dump());
+  // The answer is a plain (key-sorted) object, so the field order clients see
+  // is Content-Type, key, policy, signature; the upload accepts any order.
+  json fields{{"Content-Type", *contentType},
+              {"key", key},
+              {"policy", policy},
+              {"x-vesmoro-signature", signPolicy(policy)}};
+  return json{{"uploadUrl", origin_ + "/storage/upload"}, {"fields", fields}, {"objectKey", key},
+              {"publicUrl", publicUrl(key)}};
 }
 
 std::string ObjectStore::publicUrl(const std::string& key) const {
