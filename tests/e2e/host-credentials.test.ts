@@ -3,105 +3,23 @@
 // tokens are written nowhere.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, type ChildProcess } from "node:child_process";
-import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readdir, readFile } from "node:fs/promises";
 import path from "node:path";
+import { startDbusSession, type DbusSession } from "../support/dbus-session.ts";
 import { invoke, startHost } from "../support/host.ts";
 
 const ACCESS = "eyJhbGciOiJIUzI1NiJ9.eyJleHAiOjQxMDI0NDQ4MDB9.access-token-under-test";
 const REFRESH = "refresh-token-under-test-7f3c";
 
-interface Session {
-  address: string;
-  stop(): Promise<void>;
-}
-
-function exited(child: ChildProcess): Promise<void> {
-  return new Promise((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) return resolve();
-    child.once("exit", () => resolve());
-  });
-}
-
-// A private session bus, optionally with an unlocked gnome-keyring serving the Secret Service.
-async function startSession(withKeyring: boolean): Promise<Session> {
-  const dir = await mkdtemp(path.join(tmpdir(), "vesmoro-session-"));
-  await mkdir(path.join(dir, "runtime"), { mode: 0o700 });
-  // No service directories: nothing is started on demand, so the bus has a Secret Service only
-  // when the test starts one.
-  const config = path.join(dir, "bus.conf");
-  await writeFile(
-    config,
-    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=${dir}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
-    <allow receive_sender="*"/><allow receive_requested_reply="true"/>
-  </policy>
-</busconfig>
-`,
-  );
-  const bus = spawn("dbus-daemon", [`--config-file=${config}`, "--nofork", "--print-address=1"], {
-    stdio: ["ignore", "pipe", "ignore"],
-  });
-  const address = await new Promise<string>((resolve, reject) => {
-    let text = "";
-    bus.stdout!.on("data", (d) => {
-      text += d;
-      if (text.includes("\n")) resolve(text.trim());
-    });
-    bus.once("exit", () => reject(new Error("dbus-daemon ended")));
-  });
-  const children: ChildProcess[] = [bus];
+// A private bus with an unlocked gnome-keyring serving the Secret Service, or with nothing.
+async function startSession(withKeyring: boolean): Promise<DbusSession> {
+  const session = await startDbusSession();
   if (withKeyring) {
-    const keyring = spawn("gnome-keyring-daemon", ["--unlock", "--components=secrets", "--foreground"], {
-      stdio: ["pipe", "ignore", "inherit"],
-      env: {
-        ...process.env,
-        HOME: dir,
-        XDG_DATA_HOME: path.join(dir, "data"),
-        XDG_RUNTIME_DIR: path.join(dir, "runtime"),
-        DBUS_SESSION_BUS_ADDRESS: address,
-      },
-    });
+    const keyring = session.spawn("gnome-keyring-daemon", ["--unlock", "--components=secrets", "--foreground"], "pipe");
     keyring.stdin!.end("test-keyring-password");
-    children.push(keyring);
-    // The keyring answers once it owns the Secret Service name on the bus.
-    const deadline = Date.now() + 10_000;
-    while (!(await ownsSecretService(address))) {
-      if (Date.now() > deadline) throw new Error("gnome-keyring did not start");
-      await new Promise((r) => setTimeout(r, 100));
-    }
+    await session.waitForName("org.freedesktop.secrets");
   }
-  return {
-    address,
-    stop: async () => {
-      for (const child of children.reverse()) {
-        child.kill("SIGTERM");
-        await exited(child);
-      }
-      await rm(dir, { recursive: true, force: true });
-    },
-  };
-}
-
-function ownsSecretService(address: string): Promise<boolean> {
-  return new Promise((resolve) => {
-    const child = spawn(
-      "dbus-send",
-      ["--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-       "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"],
-      { stdio: ["ignore", "pipe", "ignore"], env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address } },
-    );
-    let out = "";
-    child.stdout.on("data", (d) => (out += d));
-    child.on("exit", () => resolve(out.includes("boolean true")));
-  });
+  return session;
 }
 
 // Every file under `dir` whose bytes contain `needle`.
@@ -117,7 +35,7 @@ async function filesContaining(dir: string, needle: string): Promise<string[]> {
 }
 
 describe("credential store", () => {
-  let session: Session;
+  let session: DbusSession;
   before(async () => {
     session = await startSession(true);
   });
@@ -160,7 +78,7 @@ describe("credential store", () => {
 });
 
 describe("without a credential store", () => {
-  let session: Session;
+  let session: DbusSession;
   before(async () => {
     session = await startSession(false);
   });
