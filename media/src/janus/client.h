@@ -1,0 +1,71 @@
+#pragma once
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket/stream.hpp>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace vesmoro::media::janus {
+
+using json = nlohmann::json;
+
+/// One Janus session over its WebSocket API. Everything runs on the io_context's
+/// single thread, so callbacks never race each other.
+class Client : public std::enable_shared_from_this<Client> {
+ public:
+  using Reply = std::function<void(const json& message)>;
+
+  Client(boost::asio::io_context& io, std::string host, std::uint16_t port);
+
+  /// Connects, creates the Janus session and starts its keep-alive. `done(false)` when any step fails.
+  void start(std::function<void(bool ok)> done);
+  /// Attaches a VideoRoom handle; nullopt when Janus refused.
+  void attach(std::function<void(std::optional<std::uint64_t> handle)> done);
+  /// Sends a plugin message and calls `reply` with the final answer (after any ack):
+  /// a "success" or "event" message, or an "error" message.
+  void message(std::uint64_t handle, json body, std::optional<json> jsep, Reply reply);
+  void trickle(std::uint64_t handle, json candidate);
+  void detach(std::uint64_t handle);
+  void close();
+  bool open() const { return open_; }
+
+  /// Events Janus sends without one of our transactions (publishers, talking, hangup…).
+  std::function<void(std::uint64_t handle, const json& event)> onEvent;
+  /// The connection ended (Janus died or closed it).
+  std::function<void()> onClosed;
+
+  /// The plugin's own error inside a reply, or empty when there is none.
+  static std::string errorOf(const json& reply);
+
+ private:
+  void send(json request, Reply reply);
+  void write();
+  void read();
+  void dispatch(const json& message);
+  void keepAlive();
+  void fail();
+
+  boost::asio::io_context& io_;
+  std::string host_;
+  std::uint16_t port_;
+  boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
+  boost::beast::flat_buffer buffer_;
+  std::deque<std::string> queue_;
+  bool writing_ = false;
+  bool open_ = false;
+  bool failed_ = false;
+  std::uint64_t session_ = 0;
+  std::uint64_t nextTransaction_ = 1;
+  std::map<std::string, Reply> pending_;
+  boost::asio::steady_timer keepAlive_;
+};
+
+}  // namespace vesmoro::media::janus

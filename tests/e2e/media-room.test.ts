@@ -1,0 +1,181 @@
+// vesmoro-media end to end: real Janus, real Chromium pages running the pinned
+// livekit-client, all inside a private network namespace (needs root).
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import type { Page } from 'puppeteer-core';
+import { mediaBinary, startMediaLab, type MediaLab } from '../support/media.ts';
+
+const canRun = process.getuid?.() === 0 && existsSync(mediaBinary());
+const ROOM = 'voice-e2e';
+
+// Runs in the page: joins a room and records what the library reports.
+async function join(page: Page, url: string, token: string, opts: { mic?: boolean } = {}): Promise<string> {
+  return page.evaluate(async (url, token, mic) => {
+    const LK = (window as any).LivekitClient;
+    const w = window as any;
+    w.events = [] as string[];
+    w.speakers = [] as string[];
+    const room = new LK.Room({ dynacast: true, webAudioMix: true });
+    w.room = room;
+    const E = LK.RoomEvent;
+    room.on(E.ParticipantConnected, (p: any) => w.events.push(`connected:${p.identity}`));
+    room.on(E.ParticipantDisconnected, (p: any) => w.events.push(`disconnected:${p.identity}`));
+    room.on(E.TrackSubscribed, (t: any, pub: any, p: any) => {
+      // Received audio is only decoded (and measured) while something plays it.
+      if (t.kind === 'audio') document.body.appendChild(t.attach());
+      w.events.push(`subscribed:${p.identity}:${pub.source}`);
+    });
+    room.on(E.TrackUnsubscribed, (_t: any, pub: any, p: any) => w.events.push(`unsubscribed:${p.identity}:${pub.source}`));
+    room.on(E.TrackMuted, (pub: any, p: any) => w.events.push(`muted:${p.identity}:${pub.source}`));
+    room.on(E.TrackUnmuted, (pub: any, p: any) => w.events.push(`unmuted:${p.identity}:${pub.source}`));
+    room.on(E.ActiveSpeakersChanged, (s: any[]) => { w.speakers = s.map((p) => p.identity); });
+    room.on(E.Disconnected, (reason: any) => w.events.push(`room-disconnected:${reason}`));
+    try {
+      await room.connect(url, token);
+      if (mic) await room.localParticipant.setMicrophoneEnabled(true);
+      return 'ok';
+    } catch (e: any) {
+      return `error:${e?.message ?? e}`;
+    }
+  }, url, token, opts.mic ?? true);
+}
+
+async function waitFor<T>(page: Page, what: string, fn: () => T | Promise<T>, timeoutMs = 20000): Promise<T> {
+  const until = Date.now() + timeoutMs;
+  let last: unknown;
+  for (;;) {
+    last = await page.evaluate(fn as any);
+    if (last) return last as T;
+    if (Date.now() > until) {
+      const events = await page.evaluate(() => (window as any).events);
+      throw new Error(`timed out waiting for ${what}; events: ${JSON.stringify(events)}`);
+    }
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+const hasEvent = (page: Page, event: string, timeoutMs?: number) =>
+  waitFor(page, event, new Function(`return (window.events || []).includes(${JSON.stringify(event)})`) as () => boolean, timeoutMs);
+
+// Inbound RTP figures of the remote tracks of one participant and source, straight from WebRTC.
+function inbound(page: Page, identity: string, source: string) {
+  return page.evaluate(async (identity, source) => {
+    const room = (window as any).room;
+    const p = [...room.remoteParticipants.values()].find((x: any) => x.identity === identity);
+    const pub = p && [...p.trackPublications.values()].find((x: any) => x.source === source);
+    const receiver = pub?.track?.receiver as RTCRtpReceiver | undefined;
+    if (!receiver) return null;
+    let audioLevel = 0, framesDecoded = 0, packets = 0;
+    (await receiver.getStats()).forEach((s: any) => {
+      if (s.type === 'inbound-rtp') {
+        audioLevel = Math.max(audioLevel, s.audioLevel ?? 0);
+        framesDecoded += s.framesDecoded ?? 0;
+        packets += s.packetsReceived ?? 0;
+      }
+    });
+    return { audioLevel, framesDecoded, packets, muted: pub.isMuted as boolean };
+  }, identity, source);
+}
+
+async function until(what: string, fn: () => Promise<boolean>, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  while (!(await fn())) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 250));
+  }
+}
+
+describe('vesmoro-media with livekit-client', { skip: canRun ? false : 'needs root and a built vesmoro-media' }, () => {
+  let lab: MediaLab;
+  let alice: Page, bob: Page, carol: Page;
+
+  before(async () => {
+    lab = await startMediaLab();
+    [alice, bob, carol] = [await lab.newPage(), await lab.newPage(), await lab.newPage()];
+  });
+  after(async () => {
+    await lab?.stop();
+  });
+
+  test('refuses a token with a bad signature or for another room before any media', async () => {
+    const forged = lab.token({ room: ROOM, identity: 'mallory' }).replace(/.{4}$/, 'AAAA');
+    assert.match(await join(carol, lab.url, forged), /^error:.*signature/);
+    const otherRoom = lab.token({ room: 'another-room', identity: 'mallory' });
+    assert.match(await join(carol, `${lab.url}/rooms/${ROOM}`, otherRoom), /^error:.*another room/);
+    assert.doesNotMatch(lab.log(), /janus refused/);
+  });
+
+  test('two participants hear each other and see who speaks', async () => {
+    assert.equal(await join(alice, lab.url, lab.token({ room: ROOM, identity: 'alice' })), 'ok');
+    assert.equal(await join(bob, lab.url, lab.token({ room: ROOM, identity: 'bob' })), 'ok');
+    await hasEvent(alice, 'connected:bob');
+    await hasEvent(alice, 'subscribed:bob:microphone');
+    await hasEvent(bob, 'subscribed:alice:microphone');
+    await until('alice hears bob', async () => ((await inbound(alice, 'bob', 'microphone'))?.audioLevel ?? 0) > 0);
+    await until('bob hears alice', async () => ((await inbound(bob, 'alice', 'microphone'))?.audioLevel ?? 0) > 0);
+    await waitFor(alice, 'bob among the active speakers', () => (window as any).speakers.includes('bob'));
+  });
+
+  test('a mute is seen by the others and silences the track', async () => {
+    await alice.evaluate(() => (window as any).room.localParticipant.setMicrophoneEnabled(false));
+    await hasEvent(bob, 'muted:alice:microphone');
+    const stats = await inbound(bob, 'alice', 'microphone');
+    assert.equal(stats?.muted, true);
+    await waitFor(bob, 'alice out of the active speakers', () => !(window as any).speakers.includes('alice'));
+    await alice.evaluate(() => (window as any).room.localParticipant.setMicrophoneEnabled(true));
+    await hasEvent(bob, 'unmuted:alice:microphone');
+  });
+
+  test('camera and screen share frames reach the others, also a late joiner', async () => {
+    await bob.evaluate(async () => {
+      const LK = (window as any).LivekitClient;
+      const room = (window as any).room;
+      await room.localParticipant.setCameraEnabled(true);
+      // A canvas stands in for the display: headless Chromium has no screen to pick.
+      const canvas = document.createElement('canvas');
+      canvas.width = 640;
+      canvas.height = 360;
+      const ctx = canvas.getContext('2d')!;
+      let n = 0;
+      setInterval(() => { ctx.fillStyle = `hsl(${(n += 7) % 360} 80% 50%)`; ctx.fillRect(0, 0, 640, 360); }, 50);
+      const track = canvas.captureStream(20).getVideoTracks()[0];
+      await room.localParticipant.publishTrack(track, { source: LK.Track.Source.ScreenShare, name: 'screen', simulcast: false });
+    });
+    await hasEvent(alice, 'subscribed:bob:camera');
+    await hasEvent(alice, 'subscribed:bob:screen_share');
+    await until('camera frames', async () => ((await inbound(alice, 'bob', 'camera'))?.framesDecoded ?? 0) > 0);
+    await until('screen frames', async () => ((await inbound(alice, 'bob', 'screen_share'))?.framesDecoded ?? 0) > 0);
+
+    assert.equal(await join(carol, lab.url, lab.token({ room: ROOM, identity: 'carol' })), 'ok');
+    await hasEvent(carol, 'subscribed:bob:screen_share');
+    await until('carol sees the share', async () => ((await inbound(carol, 'bob', 'screen_share'))?.framesDecoded ?? 0) > 0);
+    await until('carol hears alice', async () => ((await inbound(carol, 'alice', 'microphone'))?.audioLevel ?? 0) > 0);
+  });
+
+  test('a participant who leaves is gone for the others; a stopped share disappears', async () => {
+    await carol.evaluate(() => (window as any).room.disconnect());
+    await hasEvent(alice, 'disconnected:carol');
+    await hasEvent(bob, 'disconnected:carol');
+    await bob.evaluate(async () => {
+      const LK = (window as any).LivekitClient;
+      const lp = (window as any).room.localParticipant;
+      const pub = lp.getTrackPublication(LK.Track.Source.ScreenShare);
+      await lp.unpublishTrack(pub.track);
+    });
+    await hasEvent(alice, 'unsubscribed:bob:screen_share');
+  });
+
+  test('Janus dying ends the call cleanly, and a new join works once it is back', async () => {
+    const pid = lab.janusPid();
+    process.kill(pid, 'SIGKILL');
+    await hasEvent(alice, 'room-disconnected:15');
+    await hasEvent(bob, 'room-disconnected:15');
+    await lab.janusReadyCount(2, 20000);
+    assert.notEqual(lab.janusPid(), pid);
+    assert.equal(await join(alice, lab.url, lab.token({ room: ROOM, identity: 'alice' })), 'ok');
+    assert.equal(await join(bob, lab.url, lab.token({ room: ROOM, identity: 'bob' })), 'ok');
+    await hasEvent(alice, 'subscribed:bob:microphone');
+    await until('alice hears bob again', async () => ((await inbound(alice, 'bob', 'microphone'))?.audioLevel ?? 0) > 0);
+  });
+});
