@@ -16,7 +16,14 @@ async function join(page: Page, url: string, token: string, opts: { mic?: boolea
     const w = window as any;
     w.events = [] as string[];
     w.speakers = [] as string[];
-    const room = new LK.Room({ dynacast: true, webAudioMix: true });
+    // Plain audio elements: headless Chromium has no output device to pull a
+    // Web Audio mix, and undecoded audio would show no level. The tone must not
+    // be cleaned away as noise either.
+    const room = new LK.Room({
+      dynacast: true,
+      webAudioMix: false,
+      audioCaptureDefaults: { noiseSuppression: false, echoCancellation: false, autoGainControl: false },
+    });
     w.room = room;
     const E = LK.RoomEvent;
     room.on(E.ParticipantConnected, (p: any) => w.events.push(`connected:${p.identity}`));
