@@ -7,6 +7,7 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include <iostream>
+#include <limits>
 
 #include "http/static_files.h"
 
@@ -77,13 +78,16 @@ class Session : public std::enable_shared_from_this<Session> {
   void readHeader() {
     parser_.emplace();
     parser_->header_limit(16 * 1024);
-    parser_->body_limit(server_->owner->bodyLimitFor("/"));
+    // The real limit depends on the path, known only once the header is in;
+    // Beast would otherwise refuse a large Content-Length while reading it.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(std::chrono::seconds(60));
     bhttp::async_read_header(stream_, buffer_, *parser_,
                              [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
   }
 
   void onHeader(beast::error_code ec) {
+    if (ec == bhttp::error::body_limit) return refuseTooLarge();
     if (ec) return close(ec);
     const auto target = std::string(parser_->get().target());
     const auto path = target.substr(0, target.find('?'));
