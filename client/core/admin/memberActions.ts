@@ -3,25 +3,14 @@ import { describeApiError } from "../api/describeApiError";
 import { serverApi, type TimeoutInput } from "../api/serverApi";
 import { parseTime } from "../records/read";
 import type { ServerMember } from "../records/types";
+import { reloadServer } from "../servers/serverLoader";
 import { useServerStore } from "../servers/serverStore";
 import { toast } from "../toast/toastStore";
 import { shownName } from "./hierarchy";
 
-/** Reloads what moderation may have changed: the server, its members and the first directory page. */
+/** Reloads what moderation may have changed: the server with its members and first directory page. */
 export async function reloadMemberData(serverId: string): Promise<void> {
-  try {
-    const [server, members, page] = await Promise.all([
-      serverApi.getServer(serverId),
-      serverApi.getMembers(serverId),
-      serverApi.getMemberDirectoryPage(serverId),
-    ]);
-    const s = useServerStore.getState();
-    s.updateServer(server);
-    s.setMembers(serverId, members);
-    s.setMemberDirectoryPage(serverId, page);
-  } catch {
-    // the next structural hub event reloads again
-  }
+  await reloadServer(serverId).catch(() => undefined);
 }
 
 function findMember(serverId: string, userId: string): ServerMember | undefined {
@@ -87,19 +76,35 @@ export function timeoutRequest(choice: TimeoutChoice, reason: string, now = Date
   return { durationMinutes: null, untilUtc: new Date(end).toISOString(), reason: why };
 }
 
-export async function applyTimeout(serverId: string, member: ServerMember, input: TimeoutInput): Promise<boolean> {
+/**
+ * One moderation request: a success toast naming the member, the mapped error
+ * otherwise, and the member data reloaded either way.
+ */
+async function moderate(serverId: string, member: ServerMember, call: () => Promise<unknown>, successKey: string, failureKey: string) {
   try {
-    await serverApi.applyMemberTimeout(serverId, member.userId, input);
-    const until = input.untilUtc ?? new Date(Date.now() + (input.durationMinutes ?? 0) * 60_000).toISOString();
-    useServerStore.getState().updateMemberTimeout(serverId, member.userId, until);
-    toast.success(t("moderation.toast.timeoutApplied", { name: shownName(member) }));
+    await call();
+    toast.success(t(successKey, { name: shownName(member) }));
     return true;
   } catch (error) {
-    toast.error(describeApiError(error, "moderation.timeoutApplyFailed"));
+    toast.error(describeApiError(error, failureKey));
     return false;
   } finally {
     await reloadMemberData(serverId);
   }
+}
+
+export function applyTimeout(serverId: string, member: ServerMember, input: TimeoutInput): Promise<boolean> {
+  return moderate(
+    serverId,
+    member,
+    async () => {
+      await serverApi.applyMemberTimeout(serverId, member.userId, input);
+      const until = input.untilUtc ?? new Date(Date.now() + (input.durationMinutes ?? 0) * 60_000).toISOString();
+      useServerStore.getState().updateMemberTimeout(serverId, member.userId, until);
+    },
+    "moderation.toast.timeoutApplied",
+    "moderation.timeoutApplyFailed",
+  );
 }
 
 export async function clearMemberTimeout(serverId: string, userId: string): Promise<boolean> {
@@ -113,30 +118,13 @@ export async function clearMemberTimeout(serverId: string, userId: string): Prom
   }
 }
 
-export async function banMember(serverId: string, member: ServerMember, reason: string): Promise<boolean> {
-  try {
-    await serverApi.applyMemberBan(serverId, member.userId, reason.trim() === "" ? null : reason.trim());
-    toast.success(t("moderation.toast.banApplied", { name: shownName(member) }));
-    return true;
-  } catch (error) {
-    toast.error(describeApiError(error, "moderation.banApplyFailed"));
-    return false;
-  } finally {
-    await reloadMemberData(serverId);
-  }
+export function banMember(serverId: string, member: ServerMember, reason: string): Promise<boolean> {
+  const why = reason.trim() === "" ? null : reason.trim();
+  return moderate(serverId, member, () => serverApi.applyMemberBan(serverId, member.userId, why), "moderation.toast.banApplied", "moderation.banApplyFailed");
 }
 
-export async function kickMember(serverId: string, member: ServerMember): Promise<boolean> {
-  try {
-    await serverApi.kickMember(serverId, member.userId);
-    toast.success(t("moderation.toast.kickSuccess", { name: shownName(member) }));
-    return true;
-  } catch (error) {
-    toast.error(describeApiError(error, "moderation.memberKickFailed"));
-    return false;
-  } finally {
-    await reloadMemberData(serverId);
-  }
+export function kickMember(serverId: string, member: ServerMember): Promise<boolean> {
+  return moderate(serverId, member, () => serverApi.kickMember(serverId, member.userId), "moderation.toast.kickSuccess", "moderation.memberKickFailed");
 }
 
 /** Dragging a member to another voice channel; the same channel sends nothing. */

@@ -1,8 +1,8 @@
 import { readVoiceJoinTicket, readVoiceParticipants, asArray } from "../records/read";
 import type { ConversationSummary, Message } from "../records/types";
-import type { ReactionTarget } from "../messages/messageLists";
 import { api, seg } from "./http";
-import { sendBody, readReactions, type SendMessageInput } from "./messageApi";
+import { sendBody, type SendMessageInput } from "./messageApi";
+import { reactionCalls } from "./reactions";
 import { MESSAGE_PAGE_SIZE, readMessagePage } from "./pages";
 
 const cv = (id: string) => `/conversations/${seg(id)}`;
@@ -34,13 +34,7 @@ export const conversationApi = {
   },
   reportMessage: (id: string, messageId: string, reason?: string) =>
     api.post<void>(`${cm(id, messageId)}/report`, reason ? { reason } : {}),
-  clearAllReactions: (id: string, messageId: string) => api.delete<void>(`${cm(id, messageId)}/reactions`),
-  getReactionDetails: (id: string, messageId: string, target: ReactionTarget) =>
-    api.get<unknown>(`${cm(id, messageId)}/reactions/details`, { params: { ...target } }),
-  addReaction: async (id: string, messageId: string, target: ReactionTarget) =>
-    readReactions(await api.put(`${cm(id, messageId)}/reactions/me`, target)),
-  removeReaction: async (id: string, messageId: string, target: ReactionTarget) =>
-    readReactions(await api.delete(`${cm(id, messageId)}/reactions/me`, { body: target })),
+  ...reactionCalls(cm),
   joinVoice: async (id: string) => readVoiceJoinTicket(await api.post(`${cv(id)}/voice/join`), "conversation"),
   leaveVoice: (id: string) => api.post<void>(`${cv(id)}/voice/leave`),
   getVoiceParticipants: async (id: string) => readVoiceParticipants(await api.get(`${cv(id)}/voice/participants`)),

@@ -1,7 +1,8 @@
-import { asArray, isObject, readVoiceJoinTicket } from "../records/read";
-import type { LinkPreview, Message, Reaction, ReadState, UploadSession, VoiceJoinTicket } from "../records/types";
+import { asArray, readVoiceJoinTicket } from "../records/read";
+import type { LinkPreview, Message, ReadState, UploadSession, VoiceJoinTicket } from "../records/types";
 import type { ReactionTarget } from "../messages/messageLists";
 import { api, seg } from "./http";
+import { reactionCalls, readReactions } from "./reactions";
 import { MESSAGE_PAGE_SIZE, MIN_SEARCH_QUERY, readMessageContext, readMessagePage, readPins, readSearchPage, type SearchPage } from "./pages";
 import type { FileInfo } from "./serverApi";
 
@@ -63,11 +64,6 @@ export const SLOWMODE_CHOICES = [0, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800,
 const c = (channelId: string) => `/channels/${seg(channelId)}`;
 const m = (channelId: string, messageId: string) => `${c(channelId)}/messages/${seg(messageId)}`;
 
-/** Reactions answer `reactions`; null tells the caller to compute the list itself. */
-export function readReactions(answer: unknown): Reaction[] | null {
-  return isObject(answer) && Array.isArray(answer.reactions) ? (answer.reactions as Reaction[]) : null;
-}
-
 export const messageApi = {
   getMessages: async (channelId: string, before?: string | null) =>
     readMessagePage(await api.get(`${c(channelId)}/messages`, { params: { before, limit: MESSAGE_PAGE_SIZE } })),
@@ -94,13 +90,7 @@ export const messageApi = {
   delete: (channelId: string, messageId: string) => api.delete<void>(m(channelId, messageId)),
   report: (channelId: string, messageId: string, reason?: string) =>
     api.post<void>(`${m(channelId, messageId)}/report`, reason ? { reason } : {}),
-  clearAllReactions: (channelId: string, messageId: string) => api.delete<void>(`${m(channelId, messageId)}/reactions`),
-  getReactionDetails: (channelId: string, messageId: string, target: ReactionTarget) =>
-    api.get<unknown>(`${m(channelId, messageId)}/reactions/details`, { params: { ...target } }),
-  addReaction: async (channelId: string, messageId: string, target: ReactionTarget) =>
-    readReactions(await api.put(`${m(channelId, messageId)}/reactions/me`, target)),
-  removeReaction: async (channelId: string, messageId: string, target: ReactionTarget) =>
-    readReactions(await api.delete(`${m(channelId, messageId)}/reactions/me`, { body: target })),
+  ...reactionCalls(m),
   removeUserReaction: async (channelId: string, messageId: string, userId: string, target: ReactionTarget) =>
     readReactions(await api.delete(`${m(channelId, messageId)}/reactions/users/${seg(userId)}`, { body: target })),
   updateReadState: (channelId: string, lastReadMessageId: string) =>
