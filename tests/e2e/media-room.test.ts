@@ -122,6 +122,7 @@ describe('vesmoro-media with livekit-client', { skip: canRun ? false : 'needs ro
     await until('alice hears bob', async () => ((await inbound(alice, 'bob', 'microphone'))?.audioLevel ?? 0) > 0);
     await until('bob hears alice', async () => ((await inbound(bob, 'alice', 'microphone'))?.audioLevel ?? 0) > 0);
     await waitFor(alice, 'bob among the active speakers', () => (window as any).speakers.includes('bob'));
+    await waitFor(bob, 'alice among the active speakers', () => (window as any).speakers.includes('alice'));
   });
 
   test('a mute is seen by the others and silences the track', async () => {
@@ -130,6 +131,8 @@ describe('vesmoro-media with livekit-client', { skip: canRun ? false : 'needs ro
     const stats = await inbound(bob, 'alice', 'microphone');
     assert.equal(stats?.muted, true);
     await waitFor(bob, 'alice out of the active speakers', () => !(window as any).speakers.includes('alice'));
+    await until('silence from alice', async () => (await inbound(bob, 'alice', 'microphone'))?.audioLevel === 0);
+    assert.ok((await bob.evaluate(() => (window as any).speakers)).includes('alice') === false);
     await alice.evaluate(() => (window as any).room.localParticipant.setMicrophoneEnabled(true));
     await hasEvent(bob, 'unmuted:alice:microphone');
   });
@@ -171,6 +174,33 @@ describe('vesmoro-media with livekit-client', { skip: canRun ? false : 'needs ro
       await lp.unpublishTrack(pub.track);
     });
     await hasEvent(alice, 'unsubscribed:bob:screen_share');
+  });
+
+  test('a malformed frame gets a clean leave, an unknown message a refusal, and the server keeps serving', async () => {
+    await alice.evaluate(() => { (window as any).events.length = 0; });
+    // A raw signalling socket from a page: frames are inspected by their first
+    // byte, the protobuf tag of the SignalResponse field.
+    const tags = await carol.evaluate(async (url, token) => {
+      const ws = new WebSocket(`${url}/rtc?access_token=${token}&protocol=16`);
+      ws.binaryType = 'arraybuffer';
+      // Only join (1), request_response (22) and leave (8); room chatter such as speaker changes may come between.
+      const seen: number[] = [];
+      ws.onmessage = (e) => {
+        const tag = new Uint8Array(e.data as ArrayBuffer)[0];
+        if ([0x0a, 0xb2, 0x42].includes(tag)) seen.push(tag);
+      };
+      const closed = new Promise<void>((resolve) => { ws.onclose = () => resolve(); });
+      // (no named helpers in here: the test's compiler would wrap them in a function the page lacks)
+      while (seen.length < 1) await new Promise((r) => setTimeout(r, 50)); // join
+      ws.send(new Uint8Array([0xba, 0x01, 0x00])); // field 23: no such request
+      while (seen.length < 2) await new Promise((r) => setTimeout(r, 50));
+      ws.send(new Uint8Array([0x0a, 0xff, 0xff])); // an offer whose length runs past the frame
+      await closed;
+      return seen;
+    }, lab.url, lab.token({ room: ROOM, identity: 'carol' }));
+    assert.deepEqual(tags, [0x0a, 0xb2, 0x42]);
+    await hasEvent(alice, 'connected:carol');
+    await hasEvent(alice, 'disconnected:carol');
   });
 
   test('Janus dying ends the call cleanly, and a new join works once it is back', async () => {
