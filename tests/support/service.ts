@@ -27,6 +27,8 @@ export type RunningService = {
   restart(): Promise<void>;
   /** Ends the process with SIGKILL, as a crash would; the data folder stays. */
   kill(): Promise<void>;
+  /** Everything the current process printed on stdout so far. */
+  output(): string;
 };
 
 export function serviceBinary(): string {
@@ -35,7 +37,7 @@ export function serviceBinary(): string {
   return path.join(build, 'service', 'vesmoro-service');
 }
 
-function launch(args: string[]): Promise<{ child: ChildProcess; origin: string }> {
+function launch(args: string[]): Promise<{ child: ChildProcess; origin: string; output: () => string }> {
   return new Promise((resolve, reject) => {
     const child = spawn(serviceBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
@@ -51,7 +53,7 @@ function launch(args: string[]): Promise<{ child: ChildProcess; origin: string }
       const match = /^listening on (http:\/\/\S+)$/m.exec(out);
       if (match) {
         clearTimeout(timer);
-        resolve({ child, origin: match[1]! });
+        resolve({ child, origin: match[1]!, output: () => out });
       }
     });
     // Keep stderr flowing so a chatty service never blocks on a full pipe.
@@ -87,7 +89,7 @@ export async function startService(options: ServiceOptions = {}): Promise<Runnin
   if (options.webRoot) baseArgs.push('--web-root', options.webRoot);
   baseArgs.push(...(options.extraArgs ?? []));
 
-  let { child, origin } = await launch(['--listen', `127.0.0.1:${options.port ?? 0}`, ...baseArgs]);
+  let { child, origin, output } = await launch(['--listen', `127.0.0.1:${options.port ?? 0}`, ...baseArgs]);
   // A restart keeps the port, so clients and stored URLs stay valid.
   const port = new URL(origin).port;
   const service: RunningService = {
@@ -100,13 +102,14 @@ export async function startService(options: ServiceOptions = {}): Promise<Runnin
     },
     async restart() {
       await waitForExit(service.process, 'SIGTERM');
-      ({ child, origin } = await launch(['--listen', `127.0.0.1:${port}`, ...baseArgs]));
+      ({ child, origin, output } = await launch(['--listen', `127.0.0.1:${port}`, ...baseArgs]));
       service.process = child;
       service.origin = origin;
     },
     async kill() {
       await waitForExit(service.process, 'SIGKILL');
     },
+    output: () => output(),
   };
   return service;
 }
