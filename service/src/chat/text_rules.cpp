@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "http/json_fields.h"
+
 namespace vesmoro::chat {
 namespace {
 
@@ -18,19 +20,9 @@ constexpr std::array<std::string_view, 12> kReservedVanity{
 
 }  // namespace
 
-std::string trimText(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && isBlank(s[b])) ++b;
-  while (e > b && isBlank(s[e - 1])) --e;
-  return std::string(s.substr(b, e - b));
-}
+std::string trimText(std::string_view s) { return http::trimmed(std::string(s)); }
 
-size_t charCount(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
+size_t charCount(std::string_view s) { return http::utf8Length(std::string(s)); }
 
 bool hasControlChars(std::string_view s, bool allowLineBreaks) {
   for (unsigned char c : s) {

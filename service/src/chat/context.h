@@ -1,0 +1,66 @@
+#pragma once
+// What the chat domain needs from the rest of the service. Routes receive one
+// Context; its hooks are filled from the platform at start (and by fakes in
+// tests), so chat code never reaches into the HTTP server, the hub or storage.
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "chat/rate_limit.h"
+#include "core/result.h"
+#include "store/db.h"
+
+namespace vesmoro::chat {
+
+/// The public face of a user account, as member lists and messages show it.
+struct UserBrief {
+  std::string id;
+  std::string username;
+  std::string displayName;
+  std::optional<std::string> avatarUrl;
+  std::string status = "offline";
+  bool isBot = false;
+};
+
+/// A stored upload that a final call (send, icon complete, ...) names by key.
+struct StoredObject {
+  std::string objectKey;
+  std::string contentType;
+  std::int64_t sizeBytes = 0;
+};
+
+struct Context {
+  store::Db* db = nullptr;
+
+  std::function<std::optional<UserBrief>(store::Connection&, const std::string& userId)> user;
+  /// The permanent address of a public object (icons, backgrounds).
+  std::function<std::string(const std::string& objectKey)> publicUrl;
+  /// A fresh, expiring address of a private object (attachments).
+  std::function<std::string(const std::string& objectKey)> accessUrl;
+  /// Starts an upload session of a kind ("attachment", "icon", "background")
+  /// for the user; answers the session record.
+  std::function<Result<nlohmann::json>(const std::string& userId, const std::string& kind,
+                                       const std::string& fileName, const std::string& contentType,
+                                       std::int64_t size)>
+      createUploadSession;
+  /// Checks that the user uploaded that object through a session of that kind.
+  std::function<Result<StoredObject>(const std::string& userId, const std::string& kind,
+                                     const std::string& objectKey)>
+      findUpload;
+  /// Sends a hub event to everybody in a group.
+  std::function<void(const std::string& group, const std::string& event, const nlohmann::json&)>
+      publish;
+
+  // Flood limits, shared by every request thread.
+  RateLimiter messageLimiter{20, 10000};  // 20 messages in any 10 seconds
+  RateLimiter actionLimiter{30, 10000};
+};
+
+/// Hub group names.
+inline std::string serverGroup(const std::string& id) { return "server:" + id; }
+inline std::string channelGroup(const std::string& id) { return "channel:" + id; }
+inline std::string userGroup(const std::string& id) { return "user:" + id; }
+
+}  // namespace vesmoro::chat
