@@ -120,6 +120,25 @@ describe("hub groups", () => {
     expect(last().groupCalls()).toEqual(["JoinServer s1"]);
   });
 
+  it("a stop during a start lets the next join connect afresh", async () => {
+    let release!: () => void;
+    setConnectionFactory((factory) => {
+      const conn = new FakeConnection(factory);
+      if (connections.length === 0) conn.start = () => new Promise<void>((r) => (release = r));
+      connections.push(conn);
+      return conn;
+    });
+    const first = hub.joinServer("s1");
+    await vi.waitFor(() => expect(connections).toHaveLength(1));
+    await hub.stopSignalR();
+    const second = hub.joinChannel("c1");
+    release();
+    await Promise.all([first, second]);
+    expect(connections).toHaveLength(2);
+    expect(last().groupCalls()).toEqual(["JoinChannel c1"]);
+    expect(useRealtimeStore.getState().status).toBe("connected");
+  });
+
   it("concurrent starts share one connection", async () => {
     await Promise.all([hub.startSignalR(), hub.startSignalR(), hub.joinServer("s1")]);
     expect(connections).toHaveLength(1);

@@ -46,6 +46,8 @@ async function drop(keepDesired: boolean): Promise<void> {
   }
   const old = hub.connection;
   hub.connection = null;
+  // A start still running belongs to the dropped connection; the next start must not wait on it.
+  hub.starting = null;
   if (old && old.state !== HubConnectionState.Disconnected) await old.stop().catch(() => undefined);
 }
 
@@ -199,10 +201,11 @@ export async function startSignalR(): Promise<void> {
     await hub.starting;
     return;
   }
-  hub.starting = connectFresh().finally(() => {
-    hub.starting = null;
+  const starting: Promise<void> = connectFresh().finally(() => {
+    if (hub.starting === starting) hub.starting = null;
   });
-  await hub.starting;
+  hub.starting = starting;
+  await starting;
 }
 
 export async function stopSignalR(): Promise<void> {
