@@ -105,7 +105,6 @@ void MediaServer::onPublisherOffer(Room& room, const std::shared_ptr<Participant
   const char* request = p->publishing ? "configure" : "publish";
   json jsep{{"type", "offer"}, {"sdp", offer.sdp()}};
   const auto id = offer.id();
-  auto roomPtr = roomOf(*p);
   janus_->message(p->publisherHandle, {{"request", request}}, jsep,
                   [this, p, id, gen = generation_](const json& reply) {
                     if (gen != generation_ || p->gone) return;
@@ -145,7 +144,7 @@ void MediaServer::removeUnsentTracks(Room& room, Participant& p, const std::stri
   announceUpdate(room, p);
 }
 
-void MediaServer::onSubscriberAnswer(Room& room, const std::shared_ptr<Participant>& p,
+void MediaServer::onSubscriberAnswer(Room&, const std::shared_ptr<Participant>& p,
                                      const livekit::SessionDescription& answer) {
   if (!p->subscriberHandle) return refuse(*p, livekit::RequestResponse::NOT_FOUND, "no subscriber offer to answer");
   json jsep{{"type", "answer"}, {"sdp", answer.sdp()}};
@@ -158,7 +157,6 @@ void MediaServer::onSubscriberAnswer(Room& room, const std::shared_ptr<Participa
                     p->subscriberNegotiating = false;
                     reconcile(*roomPtr, p);
                   });
-  (void)room;
 }
 
 void MediaServer::onTrickle(Participant& p, const livekit::TrickleRequest& t) {
