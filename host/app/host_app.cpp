@@ -1,0 +1,147 @@
+#include "app/host_app.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QIcon>
+#include <QPixmap>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+#include "app/identity.h"
+#include "app/main_window.h"
+#include "app/tray.h"
+#include "assets/request_interceptor.h"
+#include "assets/scheme_handler.h"
+#include "bridge/page_bridge.h"
+#include "platform/platform_open_url.h"
+
+namespace vesmoro::app {
+namespace {
+
+QIcon window_icon(const AppContext& context) {
+  QIcon icon;
+  for (const QImage& image : context.icon_images) icon.addPixmap(QPixmap::fromImage(image));
+  return icon;
+}
+
+}  // namespace
+
+HostApp::HostApp(const AppContext& context, QObject* parent) : QObject(parent), context_(context) {
+  // Dialogs park a pool thread while they are open, so the pool is wider
+  // than the machine's cores.
+  pool_.setMaxThreadCount(16);
+
+  profile_ = new QWebEngineProfile(QStringLiteral("vesmoro"), this);
+  scheme_handler_ = new assets::SchemeHandler(context_.content, context_.policy, this);
+  profile_->installUrlSchemeHandler(kContentScheme, scheme_handler_);
+  interceptor_ = new assets::RequestInterceptor(context_.policy_config, this);
+  profile_->setUrlRequestInterceptor(interceptor_);
+
+  page_ = new HostPage(profile_, this);
+  page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+  page_->settings()->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, true);
+  page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  grant_page_features();
+
+  bridge_ = new bridge::PageBridge([this] { return page_->url(); }, this);
+  channel_ = new QWebChannel(this);
+  channel_->registerObject(QStringLiteral("vesmoroBridge"), bridge_);
+  page_->setWebChannel(channel_, QWebEngineScript::MainWorld);
+
+  QWebEngineScript script;
+  script.setName(QStringLiteral("vesmoro-bridge"));
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  script.setSourceCode(bridge::bridge_script(bridge_->token()));
+  page_->scripts().insert(script);
+  // A reload starts a new page: the old page's subscriptions end with it.
+  connect(page_, &QWebEnginePage::loadStarted, this, [this] { bridge_->events().clear(); });
+
+  window_ = std::make_unique<MainWindow>(page_);
+  window_->setWindowIcon(window_icon(context_));
+  window_->on_resized = [this](const char* event, int width, int height) {
+    qreal r = window_->devicePixelRatioF();
+    bridge_->emit_event(event, {{"width", qRound(width * r)}, {"height", qRound(height * r)}});
+  };
+  window_->on_focus_changed = [this](bool focused) { bridge_->emit_event("window://focus-changed", focused); };
+
+  host_context_.main_window = window_.get();
+  host_context_.page = page_;
+  host_context_.events = &bridge_->events();
+  host_context_.send_to_channel = [this](long long channel, const bridge::Json& message) {
+    bridge_->send_to_channel(channel, message);
+  };
+  host_context_.emit_event = [this](const std::string& event, const bridge::Json& payload) { bridge_->emit_event(event, payload); };
+  host_context_.transfers = transfer_services();
+  catalogue_ = std::make_unique<bridge::Catalogue>(context_.permissions, [this](std::function<void()> task) {
+    pool_.start(std::move(task));
+  });
+  bridge::register_all_command_groups(*catalogue_, host_context_);
+  bridge_->set_catalogue(catalogue_.get());
+
+  page_->load(QUrl(QString::fromLatin1(kEntryUrl)));
+}
+
+HostApp::~HostApp() {
+  // Pool tasks reply through the bridge; let them finish before it goes.
+  pool_.waitForDone();
+  window_.reset();
+}
+
+bridge::TransferServices HostApp::transfer_services() {
+  bridge::TransferServices services;
+  services.accept_local_dev_certificates = context_.accept_local_dev_certificates;
+  services.open_url = [](const std::string& url) { return platform::open_url_in_default_browser(url); };
+  MainWindow* window = window_.get();
+  services.ask_save_path = [window](const std::string& suggested) -> std::optional<std::optional<std::string>> {
+    QString chosen;
+    // Dialogs belong to the GUI thread; the pool thread waits for the answer.
+    bool shown = QMetaObject::invokeMethod(
+        qApp, [&] { chosen = QFileDialog::getSaveFileName(window, QString(), QString::fromStdString(suggested)); },
+        Qt::BlockingQueuedConnection);
+    if (!shown) return std::nullopt;
+    if (chosen.isEmpty()) return std::optional<std::string>();
+    return std::optional<std::string>(chosen.toStdString());
+  };
+  return services;
+}
+
+void HostApp::grant_page_features() {
+  // Microphone, camera, screen and notifications are the client's own
+  // features; only our own content is granted them.
+  connect(page_, &QWebEnginePage::featurePermissionRequested, this,
+          [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+            bool own = origin.scheme() == kContentScheme && origin.host() == "app";
+            bool known = feature == QWebEnginePage::MediaAudioCapture || feature == QWebEnginePage::MediaVideoCapture ||
+                         feature == QWebEnginePage::MediaAudioVideoCapture ||
+                         feature == QWebEnginePage::DesktopVideoCapture ||
+                         feature == QWebEnginePage::DesktopAudioVideoCapture || feature == QWebEnginePage::Notifications;
+            page_->setFeaturePermission(origin, feature,
+                                        own && known ? QWebEnginePage::PermissionGrantedByUser
+                                                     : QWebEnginePage::PermissionDeniedByUser);
+          });
+}
+
+bool HostApp::setup(bool start_hidden) {
+  QIcon icon = window_icon(context_);
+  if (icon.isNull()) return false;
+  tray_ = std::make_unique<Tray>(window_.get(), icon, [this](const QString& kind, const QString& presence) {
+    bridge::Json payload{{"kind", kind.toStdString()}, {"presence", nullptr}};
+    if (!presence.isEmpty()) payload["presence"] = presence.toStdString();
+    bridge_->emit_event("vesmoro://tray-action", payload);
+  });
+  host_context_.tray = tray_->state();
+  if (start_hidden) {
+    // The login launch: the window exists and its page runs, unseen.
+    window_->winId();
+  } else {
+    window_->show();
+  }
+  return true;
+}
+
+}  // namespace vesmoro::app

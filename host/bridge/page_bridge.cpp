@@ -1,0 +1,85 @@
+#include "bridge/page_bridge.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QThread>
+
+namespace vesmoro::bridge {
+
+QString json_text(const Json& value) {
+  return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+PageBridge::PageBridge(std::function<QUrl()> page_url, QObject* parent)
+    : QObject(parent),
+      page_url_(std::move(page_url)),
+      events_([this](long long channel, const Json& message) {
+        emit channelMessage(static_cast<double>(channel), json_text(message));
+      }) {
+  quint64 words[2];
+  QRandomGenerator::system()->fillRange(words);
+  token_ = QString::number(words[0], 16) + QString::number(words[1], 16);
+}
+
+void PageBridge::emit_event(const std::string& event, const Json& payload) {
+  if (QThread::currentThread() == thread()) {
+    events_.publish(event, payload);
+    return;
+  }
+  QMetaObject::invokeMethod(this, [this, event, payload] { events_.publish(event, payload); }, Qt::QueuedConnection);
+}
+
+void PageBridge::send_to_channel(long long channel, const Json& message) {
+  QString text = json_text(message);
+  QPointer<PageBridge> self(this);
+  QMetaObject::invokeMethod(
+      this, [self, channel, text] {
+        if (self) emit self->channelMessage(static_cast<double>(channel), text);
+      },
+      Qt::QueuedConnection);
+}
+
+void PageBridge::answer(double call_id, const Outcome& outcome) {
+  QString text = json_text(outcome.value);
+  if (QThread::currentThread() == thread()) {
+    emit replied(call_id, outcome.ok, text);
+    return;
+  }
+  // Async commands finish on a pool thread; the page hears back on ours.
+  QPointer<PageBridge> self(this);
+  bool ok = outcome.ok;
+  QMetaObject::invokeMethod(
+      this, [self, call_id, ok, text] {
+        if (self) emit self->replied(call_id, ok, text);
+      },
+      Qt::QueuedConnection);
+}
+
+void PageBridge::invoke(const QString& token, double call_id, const QString& command, const QString& args_json) {
+  QUrl url = page_url_();
+  Caller caller{(url.scheme() + "://" + url.host()).toStdString(), token == token_};
+  if (!catalogue_) {
+    answer(call_id, Outcome::failure("the host is not ready"));
+    return;
+  }
+  Json args = Json::parse(args_json.toStdString(), nullptr, false);
+  if (args.is_discarded()) {
+    answer(call_id, Outcome::failure("invalid args for command `" + command.toStdString() + "`: not JSON"));
+    return;
+  }
+  catalogue_->dispatch(caller, command.toStdString(), args,
+                       [this, call_id](Outcome outcome) { answer(call_id, outcome); });
+}
+
+QString bridge_script(const QString& token) {
+  QFile channel_js(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  QFile bridge_js(QStringLiteral(":/vesmoro/bridge/host_bridge.js"));
+  if (!channel_js.open(QIODevice::ReadOnly) || !bridge_js.open(QIODevice::ReadOnly)) return {};
+  QString source = QString::fromUtf8(bridge_js.readAll());
+  source.replace(QStringLiteral("/*%QWEBCHANNEL_JS%*/"), QString::fromUtf8(channel_js.readAll()));
+  source.replace(QStringLiteral("%VESMORO_BRIDGE_TOKEN%"), token);
+  return source;
+}
+
+}  // namespace vesmoro::bridge

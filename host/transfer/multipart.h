@@ -1,0 +1,23 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vesmoro::transfer {
+
+struct MultipartForm {
+  std::vector<std::pair<std::string, std::string>> fields;  // in sending order
+  std::string file_name;
+  std::string file_bytes;
+  std::optional<std::string> file_content_type;
+};
+
+/// The Content-Type for the file part: `Content-Type` if present, else
+/// `content-type`, else none; no other spelling counts.
+std::optional<std::string> file_content_type(const std::vector<std::pair<std::string, std::string>>& fields);
+
+/// The request body: every field as a text part, then the `file` part last.
+std::string encode_multipart(const MultipartForm& form, const std::string& boundary);
+
+}  // namespace vesmoro::transfer

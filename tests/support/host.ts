@@ -1,0 +1,162 @@
+// Starts the real desktop host under Xvfb and drives its web view over the
+// DevTools protocol (QTWEBENGINE_REMOTE_DEBUGGING), as design.md section 3 says.
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import net from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import puppeteer, { type Browser, type Page } from "puppeteer-core";
+
+export const CONTENT_ORIGIN = "vesmoro-app://app";
+
+export interface HostOptions {
+  /** Command-line arguments after the program name. */
+  args?: string[];
+  /** Extra environment for the host. */
+  env?: Record<string, string>;
+}
+
+export interface RunningHost {
+  browser: Browser;
+  /** The main window's page, already on vesmoro-app://app. */
+  page: Page;
+  debugPort: number;
+  home: string;
+  /** Standard output and error of the host so far (for failure messages). */
+  output(): string;
+  stop(): Promise<void>;
+}
+
+export function hostExecutable(): string {
+  const build = process.env.VESMORO_BUILD_DIR;
+  if (!build) throw new Error("VESMORO_BUILD_DIR is not set");
+  return path.join(build, "host", "vesmoro");
+}
+
+/** A TCP port on loopback that nothing listens on right now. */
+export async function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address() as net.AddressInfo;
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+/** True when something accepts TCP connections on 127.0.0.1:port. */
+export async function isListening(port: number): Promise<boolean> {
+  return new Promise((resolve) => {
+    const socket = net.connect({ host: "127.0.0.1", port });
+    socket.once("connect", () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once("error", () => resolve(false));
+  });
+}
+
+async function waitFor<T>(what: string, timeoutMs: number, probe: () => Promise<T | undefined>, log: () => string): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe().catch(() => undefined);
+    if (value !== undefined) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}; host output:\n${log()}`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+function stopProcessGroup(child: ChildProcess): Promise<void> {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) return resolve();
+    const kill = (signal: NodeJS.Signals) => {
+      try {
+        // xvfb-run, Xvfb and the host share the group we created.
+        process.kill(-child.pid!, signal);
+      } catch {
+        /* already gone */
+      }
+    };
+    const timer = setTimeout(() => kill("SIGKILL"), 5000);
+    child.once("exit", () => {
+      clearTimeout(timer);
+      resolve();
+    });
+    kill("SIGTERM");
+  });
+}
+
+/** Starts the host with a private home and XDG folders and connects to it. */
+export async function startHost(options: HostOptions = {}): Promise<RunningHost> {
+  const home = await mkdtemp(path.join(tmpdir(), "vesmoro-host-"));
+  const runtime = path.join(home, "runtime");
+  await mkdir(runtime, { mode: 0o700 });
+  const debugPort = await freePort();
+  let log = "";
+  const child = spawn("xvfb-run", ["-a", "-s", "-screen 0 1920x1080x24", hostExecutable(), ...(options.args ?? [])], {
+    detached: true,
+    stdio: ["ignore", "pipe", "pipe"],
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: path.join(home, ".config"),
+      XDG_DATA_HOME: path.join(home, ".local", "share"),
+      XDG_CACHE_HOME: path.join(home, ".cache"),
+      XDG_RUNTIME_DIR: runtime,
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
+      QTWEBENGINE_DISABLE_SANDBOX: "1",
+      ...options.env,
+    },
+  });
+  child.stdout!.on("data", (d) => (log += d));
+  child.stderr!.on("data", (d) => (log += d));
+  const output = () => log;
+  const stop = async () => {
+    await stopProcessGroup(child);
+    await rm(home, { recursive: true, force: true });
+  };
+
+  try {
+    const browserURL = `http://127.0.0.1:${debugPort}`;
+    await waitFor("the DevTools endpoint", 60_000, async () => {
+      if (child.exitCode !== null) throw new Error(`host exited with ${child.exitCode}:\n${log}`);
+      const res = await fetch(`${browserURL}/json/version`);
+      return res.ok ? true : undefined;
+    }, output);
+    const browser = await puppeteer.connect({ browserURL, defaultViewport: null });
+    const target = await browser.waitForTarget((t) => t.type() === "page" && t.url().startsWith(CONTENT_ORIGIN), {
+      timeout: 60_000,
+    });
+    const page = (await target.page())!;
+    await waitFor("the host bridge", 30_000, () =>
+      page.evaluate(() => (typeof (window as any).__VESMORO_HOST__ === "object" ? true : undefined)), output);
+    return {
+      browser,
+      page,
+      debugPort,
+      home,
+      output,
+      stop: async () => {
+        await browser.disconnect().catch(() => undefined);
+        await stop();
+      },
+    };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+/** Calls window.__VESMORO_HOST__.invoke in the page; resolves to {ok, value}. */
+export async function invoke(page: Page, command: string, args?: unknown): Promise<{ ok: boolean; value: unknown }> {
+  return page.evaluate(
+    (c, a) =>
+      (window as any).__VESMORO_HOST__.invoke(c, a).then(
+        (value: unknown) => ({ ok: true, value }),
+        (value: unknown) => ({ ok: false, value }),
+      ),
+    command,
+    args as any,
+  );
+}
