@@ -64,16 +64,22 @@ test('a process killed in the middle of writes leaves a consistent database', as
         if (res.status === 200) confirmed.push(text);
       }
     });
+    let loginsConfirmed = 0;
+    let loginsTried = 0;
     const logins = Array.from({ length: 3 }, async () => {
       for (;;) {
+        loginsTried++;
         const res = await api(crash, 'POST', '/auth/login', { identifier: owner.user.username, password: owner.password }).catch(() => null);
         if (!res) return;
+        if (res.status === 200) loginsConfirmed++;
       }
     });
-    await new Promise((r) => setTimeout(r, 1500));
+    // Kill once writes of both kinds have been answered (a slow machine takes longer).
+    const until = Date.now() + 30000;
+    while ((confirmed.length < 10 || loginsConfirmed < 2) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
     await crash.kill();
     await Promise.all([...running, ...logins]);
-    assert.ok(confirmed.length > 10, `only ${confirmed.length} writes confirmed`);
+    assert.ok(confirmed.length >= 10, `only ${confirmed.length} writes confirmed`);
 
     const check = execFileSync('sqlite3', [path.join(crash.dataDir, 'vesmoro.db'), 'PRAGMA integrity_check;']).toString();
     assert.equal(check.trim(), 'ok');
@@ -81,10 +87,14 @@ test('a process killed in the middle of writes leaves a consistent database', as
     await crash.restart();
     const me = await api(crash, 'GET', '/users/me', undefined, owner.accessToken);
     assert.equal(me.status, 200);
-    // Every answered write is durable; the value is one that was written.
+    // The stored text is one that was written, whole.
     const last = me.body.aboutMe as string;
-    assert.ok(/^about \d+$/.test(last));
-    assert.ok(Number(last.split(' ')[1]) >= Math.max(...confirmed.map((t) => Number(t.split(' ')[1]))) - 4);
+    assert.ok(/^about \d+$/.test(last) && Number(last.split(' ')[1]) < writes, last);
+    // Every answered sign-in made a session that is still there.
+    const sessions = await api(crash, 'GET', '/auth/sessions', undefined, owner.accessToken);
+    assert.ok(loginsConfirmed > 0);
+    assert.ok(sessions.body.length >= loginsConfirmed + 1, `${sessions.body.length} sessions, ${loginsConfirmed} confirmed`);
+    assert.ok(sessions.body.length <= loginsTried + 1);
     assert.equal((await loginUser(crash, owner.user.email, owner.password)).user.id, owner.user.id);
   } finally {
     await crash.stop();

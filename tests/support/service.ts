@@ -61,6 +61,10 @@ function launch(args: string[]): Promise<{ child: ChildProcess; origin: string; 
       err += chunk;
       if (process.env.VESMORO_SERVICE_LOG) process.stderr.write(chunk);
     });
+    child.on('error', (error) => {
+      clearTimeout(timer);
+      reject(error);
+    });
     child.on('exit', (code, signal) => {
       clearTimeout(timer);
       reject(new Error(`service exited (${code ?? signal}) before listening\n${out}${err}`));
