@@ -1,22 +1,16 @@
 // Notifications: the page's standard Notification interface is replaced by one backed by the
 // host, which shows notifications through the system's notification service and reports a
 // click on an action, with the notification's data and `extra`, to the page's listeners.
-#include "commands/notifications.h"
+#include "bridge/host_context.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
-#include <QWebEngineView>
 
 #include <map>
 #include <mutex>
 #include <set>
 
-#include "app/main_window.h"
-#include "bridge/page_bridge.h"
 #include "platform/platform_notifications.h"
 
 namespace vesmoro::bridge {
@@ -132,28 +126,8 @@ Json permission_answer() { return platform::notificationServiceAvailable() ? "gr
 
 }  // namespace
 
-QWebEnginePage* main_page(HostContext& context) {
-  auto* window = qobject_cast<app::MainWindow*>(context.main_window);
-  return window && window->view() ? window->view()->page() : nullptr;
-}
-
-ChannelSender page_channel_sender(HostContext& context) {
-  QWebEnginePage* page = main_page(context);
-  QWebChannel* channel = page ? page->webChannel() : nullptr;
-  QPointer<PageBridge> bridge =
-      channel ? qobject_cast<PageBridge*>(channel->registeredObjects().value(QStringLiteral("vesmoroBridge"))) : nullptr;
-  return [bridge](long long channel_id, const Json& message) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [bridge, channel_id, message] {
-          if (bridge) emit bridge->channelMessage(static_cast<double>(channel_id), json_text(message));
-        },
-        Qt::QueuedConnection);
-  };
-}
-
 void register_notifications(Catalogue& catalogue, HostContext& context) {
-  if (QWebEnginePage* page = main_page(context)) {
+  if (QWebEnginePage* page = context.page) {
     QWebEngineScript script;
     script.setName(QStringLiteral("vesmoro-notifications"));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -163,7 +137,7 @@ void register_notifications(Catalogue& catalogue, HostContext& context) {
     page->scripts().insert(script);
   }
 
-  ChannelSender send = page_channel_sender(context);
+  auto send = context.send_to_channel;
   platform::onNotificationEvents(
       [send](std::uint32_t id, const std::string& action) {
         std::lock_guard lock(state().mutex);

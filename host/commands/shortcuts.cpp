@@ -1,7 +1,6 @@
 // Global shortcuts for push-to-talk: the client registers combinations with a channel, and each
 // press and release anywhere in the session arrives on it as {shortcut, id, state}.
 #include "bridge/host_context.h"
-#include "commands/notifications.h"
 #include "platform/platform_shortcuts.h"
 
 namespace vesmoro::bridge {
@@ -16,7 +15,7 @@ std::vector<std::string> string_list(const Json& list) {
 }  // namespace
 
 void register_shortcuts(Catalogue& catalogue, HostContext& context) {
-  ChannelSender send = page_channel_sender(context);
+  auto send = context.send_to_channel;
   // Main thread only, like the key grabs themselves.
   static long long next_id = 1;
   const std::string p = "plugin:global-shortcut|";

@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <map>
 #include <set>
@@ -80,6 +81,7 @@ public:
         if (it == grabs_.end()) return;
         ungrab(it->second);
         pressed_.erase(it->first);
+        releases_.erase(it->first);
         grabs_.erase(it);
     }
 
@@ -94,18 +96,35 @@ public:
         for (auto& [name, grab] : grabs_) {
             if (grab.keycode != key->detail) continue;
             if (kind == XCB_KEY_PRESS) {
-                // A held key repeats its press; only the first one counts.
+                // X repeats a held key as a release and a press with one timestamp: that press
+                // cancels the release still waiting below, and the key stays down.
+                if (auto pending = releases_.find(name); pending != releases_.end() && pending->second == key->time) {
+                    releases_.erase(pending);
+                    continue;
+                }
                 if ((key->state & kRelevantMods) != grab.mods || !pressed_.insert(name).second) continue;
                 if (grab.sink) grab.sink(name, true);
-            } else if (pressed_.erase(name)) {
+            } else if (pressed_.contains(name)) {
                 // Matched by key alone: the modifiers may already be up when the key is released.
-                if (grab.sink) grab.sink(name, false);
+                releases_[name] = key->time;
+                QTimer::singleShot(kRepeatWindowMs, [this, name, time = key->time] { release(name, time); });
             }
         }
         return false;  // the window still sees its keys as usual
     }
 
 private:
+    // How long a release waits for the press that would make it a key repeat.
+    static constexpr int kRepeatWindowMs = 30;
+
+    void release(const std::string& name, xcb_timestamp_t time) {
+        auto pending = releases_.find(name);
+        if (pending == releases_.end() || pending->second != time) return;  // it was a repeat
+        releases_.erase(pending);
+        pressed_.erase(name);
+        if (auto grab = grabs_.find(name); grab != grabs_.end() && grab->second.sink) grab->second.sink(name, false);
+    }
+
     struct Grab {
         xcb_keycode_t keycode = 0;
         uint16_t mods = 0;
@@ -122,6 +141,7 @@ private:
     xcb_key_symbols_t* symbols_ = nullptr;
     std::map<std::string, Grab> grabs_;
     std::set<std::string> pressed_;
+    std::map<std::string, xcb_timestamp_t> releases_;  // releases not yet reported
 };
 
 }  // namespace

@@ -1,0 +1,115 @@
+// Global shortcuts under Xvfb: a registered combination pressed and released with xdotool is
+// reported on the caller's channel as Pressed then Released; other keys report nothing.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { readdir, readFile, readlink } from "node:fs/promises";
+import { promisify } from "node:util";
+import { hostExecutable, invoke, startHost, type RunningHost } from "../support/host.ts";
+
+const run = promisify(execFile);
+let host: RunningHost;
+let display: Record<string, string>;
+
+// The X display and credentials the host runs with, read from the host process itself.
+async function hostDisplay(debugPort: number): Promise<Record<string, string>> {
+  for (const pid of await readdir("/proc")) {
+    if (!/^\d+$/.test(pid)) continue;
+    const exe = await readlink(`/proc/${pid}/exe`).catch(() => "");
+    if (exe !== hostExecutable()) continue;
+    const env = Object.fromEntries(
+      (await readFile(`/proc/${pid}/environ`, "utf8").catch(() => ""))
+        .split("\0")
+        .filter(Boolean)
+        .map((entry) => [entry.slice(0, entry.indexOf("=")), entry.slice(entry.indexOf("=") + 1)]),
+    );
+    if (env.QTWEBENGINE_REMOTE_DEBUGGING === `127.0.0.1:${debugPort}`) {
+      return { DISPLAY: env.DISPLAY, XAUTHORITY: env.XAUTHORITY ?? "" };
+    }
+  }
+  throw new Error("the host process was not found");
+}
+
+async function xdotool(...args: string[]): Promise<void> {
+  await run("xdotool", args, { env: { ...process.env, ...display } });
+}
+
+async function messages(): Promise<any[]> {
+  return host.page.evaluate(() => (window as any).shortcutMessages);
+}
+
+async function settled(): Promise<any[]> {
+  // Key events travel X server -> host -> page; give them a moment, then read.
+  await new Promise((r) => setTimeout(r, 700));
+  return messages();
+}
+
+before(async () => {
+  host = await startHost({ args: ["--hidden"] });
+  display = await hostDisplay(host.debugPort);
+  await host.page.evaluate(() => {
+    const w = window as any;
+    w.shortcutMessages = [];
+    w.shortcutChannel = w.__VESMORO_HOST__.channel((m: unknown) => w.shortcutMessages.push(m));
+  });
+});
+
+after(async () => {
+  await host?.stop();
+});
+
+test("a registered shortcut held and let go reports Pressed then Released, while the window is hidden", async () => {
+  const registered = await host.page.evaluate(() =>
+    (window as any).__VESMORO_HOST__.invoke("plugin:global-shortcut|register", {
+      shortcuts: ["Alt+Shift+V"],
+      handler: (window as any).shortcutChannel,
+    }),
+  );
+  assert.equal(registered, null);
+  assert.deepEqual(await invoke(host.page, "plugin:global-shortcut|is_registered", { shortcut: "Alt+Shift+V" }), {
+    ok: true,
+    value: true,
+  });
+
+  // Held past the X server's key-repeat delay: repeats must not read as extra presses.
+  await xdotool("keydown", "alt+shift+v");
+  await new Promise((r) => setTimeout(r, 1500));
+  await xdotool("keyup", "alt+shift+v");
+  const got = await settled();
+  assert.deepEqual(
+    got.map((m) => [m.shortcut, m.state]),
+    [
+      ["Alt+Shift+V", "Pressed"],
+      ["Alt+Shift+V", "Released"],
+    ],
+  );
+  assert.equal(typeof got[0].id, "number");
+  assert.equal(got[0].id, got[1].id);
+});
+
+test("unregistered combinations report nothing", async () => {
+  const before = (await messages()).length;
+  await xdotool("key", "alt+shift+b");
+  await xdotool("key", "v");  // the key without its modifiers
+  assert.equal((await settled()).length, before);
+
+  assert.deepEqual(await invoke(host.page, "plugin:global-shortcut|unregister", { shortcuts: ["Alt+Shift+V"] }), {
+    ok: true,
+    value: null,
+  });
+  await xdotool("key", "alt+shift+v");
+  assert.equal((await settled()).length, before);
+  assert.deepEqual(await invoke(host.page, "plugin:global-shortcut|is_registered", { shortcut: "Alt+Shift+V" }), {
+    ok: true,
+    value: false,
+  });
+});
+
+test("a combination outside the shortcut format is refused", async () => {
+  const refused = await host.page.evaluate(() =>
+    (window as any).__VESMORO_HOST__
+      .invoke("plugin:global-shortcut|register", { shortcuts: ["Hyper+V"], handler: (window as any).shortcutChannel })
+      .then(() => "registered", (error: unknown) => String(error)),
+  );
+  assert.match(refused, /invalid shortcut: Hyper\+V/);
+});
