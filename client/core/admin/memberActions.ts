@@ -2,7 +2,7 @@ import { t } from "../../ui/i18n";
 import { describeApiError } from "../api/describeApiError";
 import { serverApi, type TimeoutInput } from "../api/serverApi";
 import { parseTime } from "../records/read";
-import type { ServerMember } from "../records/types";
+import type { Ban, ServerMember } from "../records/types";
 import { reloadServer } from "../servers/serverLoader";
 import { useServerStore } from "../servers/serverStore";
 import { toast } from "../toast/toastStore";
@@ -144,4 +144,15 @@ export function timedOutMembers(members: readonly ServerMember[], now = Date.now
   return members
     .filter((m) => (parseTime(m.timedOutUntil) ?? 0) > now)
     .sort((a, b) => parseTime(a.timedOutUntil)! - parseTime(b.timedOutUntil)!);
+}
+
+/** Lifts a ban; the listed entry becomes inactive with the lift time, or null when refused. */
+export async function liftBan(serverId: string, ban: Ban): Promise<Ban | null> {
+  try {
+    await serverApi.clearMemberBan(serverId, ban.userId);
+    return { ...ban, isActive: false, liftedAt: new Date().toISOString() };
+  } catch (error) {
+    toast.error(describeApiError(error, "serverSettings.banLiftFailed"));
+    return null;
+  }
 }

@@ -66,3 +66,28 @@ export async function reorderRoles(serverId: string, roleIds: string[]): Promise
     return false;
   }
 }
+
+/** A new role: the service picks its name and place; the server is reloaded so it shows. */
+export async function createRole(serverId: string): Promise<Role | null> {
+  try {
+    const role = await serverApi.createRole(serverId);
+    await reloadServer(serverId).catch(() => undefined);
+    return role;
+  } catch (error) {
+    toast.error(describeApiError(error, "serverSettings.roleCreateFailed"));
+    return null;
+  }
+}
+
+/** The default role is never deleted; others after the caller's confirmation. */
+export async function deleteRole(serverId: string, role: Role): Promise<boolean> {
+  if (role.isSystemDefault) return false;
+  try {
+    await serverApi.deleteRole(serverId, role.id);
+    await reloadServer(serverId).catch(() => undefined);
+    return true;
+  } catch (error) {
+    toast.error(describeApiError(error, "serverSettings.roleDeleteFailed"));
+    return false;
+  }
+}

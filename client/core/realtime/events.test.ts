@@ -67,6 +67,27 @@ describe("channel messages from the hub", () => {
   });
 });
 
+describe("profile updates", () => {
+  it("reach the signed-in user, member lists, messages, replies and friends", () => {
+    useServerStore.getState().setMembers("s1", [member("me"), member("u2")]);
+    const reply = { authorId: "me", authorDisplayName: "Old", authorAvatarUrl: null, content: "x", isDeleted: false };
+    useChannelMessageStore.getState().setMessages("c1", [message("m1", { authorId: "me" }), message("m2", { replyTo: reply })], false, null);
+    useFriendsStore.getState().applyOverview({
+      friends: [],
+      incomingRequests: [{ friendshipId: "f", user: { userId: "me", username: "me", displayName: "Old", avatarUrl: null, status: "online" }, createdAt: "" }],
+      outgoingRequests: [],
+      blockedUsers: [],
+      blockedByUsers: [],
+    });
+    emit("UserProfileUpdated", { userId: "me", displayName: "New", avatarUrl: "n.png" });
+    expect(useAuthStore.getState().user).toMatchObject({ displayName: "New", avatarUrl: "n.png" });
+    expect(useServerStore.getState().members.s1!.map((m) => m.displayName)).toEqual(["New", "U2"]);
+    const [m1, m2] = useChannelMessageStore.getState().messages.c1!;
+    expect([m1!.authorDisplayName, m1!.authorUsername, m2!.replyTo!.authorDisplayName]).toEqual(["New", "other", "New"]);
+    expect(useFriendsStore.getState().incomingRequests[0]!.user).toMatchObject({ displayName: "New", username: "me" });
+  });
+});
+
 describe("typing", () => {
   it("two typing events within 3 s keep one entry until 3 s after the second", () => {
     vi.useFakeTimers();

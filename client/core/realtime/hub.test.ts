@@ -21,6 +21,8 @@ let connections: FakeConnection[] = [];
 const last = () => connections[connections.length - 1]!;
 
 beforeEach(async () => {
+  // failures are expected here; their diagnostic lines would only clutter the run
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
   await hub.stopSignalR();
   connections = [];
   setConnectionFactory((factory) => {
