@@ -1,0 +1,103 @@
+import { useState } from "react";
+import { useNotificationStore } from "../../../core/notifications/notificationStore";
+import { totalChannelUnread, unreadBadge, useReadStateStore } from "../../../core/readState/readStateStore";
+import { useAuthStore } from "../../../core/session/authStore";
+import { useServerStore } from "../../../core/servers/serverStore";
+import { useWorkspaceStore } from "../../../core/workspace/workspaceStore";
+import { useT } from "../../i18n";
+import { clampMenu, ContextMenu, MenuItem, type MenuPosition } from "../../shell/ContextMenu/ContextMenu";
+import { useDialogStore } from "../../shell/dialogs";
+import { BrandMark } from "../../shell/TitleBar/BrandMark";
+import { selectHome, selectServer } from "../../workspace/navigation";
+import { ServerGlyph } from "../serverLook";
+import "./ServerRail.css";
+
+function HomeBadge() {
+  const notifications = useNotificationStore((s) => s.unreadCount);
+  const channels = useReadStateStore((s) => totalChannelUnread(s.counts));
+  const badge = unreadBadge(notifications + channels);
+  return badge === null ? null : <span className="server-dock-badge">{badge}</span>;
+}
+
+export function ServerRail() {
+  const t = useT();
+  const servers = useServerStore((s) => s.servers);
+  const activeServerId = useServerStore((s) => s.activeServerId);
+  const workspace = useWorkspaceStore((s) => s.activeWorkspace);
+  const me = useAuthStore((s) => s.user?.id ?? null);
+  const openDialog = useDialogStore((s) => s.open);
+  const [menu, setMenu] = useState<{ serverId: string; at: MenuPosition } | null>(null);
+  const menuServer = menu ? servers.find((s) => s.id === menu.serverId) : undefined;
+
+  return (
+    <nav className="server-dock-wrap" aria-label={t("serverSidebar.dockLabel")}>
+      <button
+        type="button"
+        className={`server-dock-button is-home${workspace === "friends" ? " is-active" : ""}`}
+        aria-label={t("serverSidebar.homeAria")}
+        title={t("serverSidebar.homeAria")}
+        onClick={selectHome}
+      >
+        <BrandMark className="server-dock-home-mark" />
+        <HomeBadge />
+      </button>
+      <div className="server-dock-separator" role="separator" />
+      <div className="server-dock-list">
+        {servers.map((server) => {
+          const active = workspace === "server" && server.id === activeServerId;
+          return (
+            <button
+              key={server.id}
+              type="button"
+              className={`server-dock-button${active ? " is-active" : ""}${menu?.serverId === server.id ? " is-context-open" : ""}`}
+              title={server.name}
+              aria-label={server.name}
+              aria-current={active ? "page" : undefined}
+              onClick={() => void selectServer(server.id)}
+              onContextMenu={(e) => {
+                e.preventDefault();
+                setMenu({ serverId: server.id, at: clampMenu(e.clientX, e.clientY, 212, 96) });
+              }}
+            >
+              <ServerGlyph server={server} className="server-dock-glyph" />
+            </button>
+          );
+        })}
+      </div>
+      <button
+        type="button"
+        className="server-dock-button is-add"
+        aria-label={t("serverSidebar.addServer")}
+        title={t("serverSidebar.addServer")}
+        onClick={() => openDialog({ kind: "createServer" })}
+      >
+        +
+      </button>
+      {menu && menuServer && (
+        <ContextMenu at={menu.at} onClose={() => setMenu(null)} label={menuServer.name}>
+          {menuServer.ownerId === me ? (
+            <MenuItem
+              danger
+              onSelect={() => {
+                setMenu(null);
+                openDialog({ kind: "serverManage", serverId: menuServer.id, mode: "delete", from: "rail" });
+              }}
+            >
+              {t("serverSidebar.menu.delete")}
+            </MenuItem>
+          ) : (
+            <MenuItem
+              danger
+              onSelect={() => {
+                setMenu(null);
+                openDialog({ kind: "serverManage", serverId: menuServer.id, mode: "leave", from: "rail" });
+              }}
+            >
+              {t("serverSidebar.menu.leave")}
+            </MenuItem>
+          )}
+        </ContextMenu>
+      )}
+    </nav>
+  );
+}

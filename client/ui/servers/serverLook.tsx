@@ -1,0 +1,23 @@
+import type { Server } from "../../core/records/types";
+
+/** First letters of the first two words, upper case. */
+export function serverInitials(name: string): string {
+  return name
+    .trim()
+    .split(/\s+/)
+    .slice(0, 2)
+    .map((w) => [...w][0] ?? "")
+    .join("")
+    .toLocaleUpperCase();
+}
+
+/** The server's icon, else its initials. */
+export function ServerGlyph({ server, className }: { server: Server; className?: string }) {
+  return server.iconUrl ? (
+    <img className={className ? `${className} is-image` : "is-image"} src={server.iconUrl} alt="" draggable={false} />
+  ) : (
+    <span className={className} aria-hidden="true">
+      {serverInitials(server.name)}
+    </span>
+  );
+}

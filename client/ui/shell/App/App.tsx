@@ -1,0 +1,56 @@
+import { useEffect } from "react";
+import { startTraySync } from "../../../core/presence/traySync";
+import { useAuthStore } from "../../../core/session/authStore";
+import { LoginScreen } from "../../login/LoginScreen/LoginScreen";
+import { useWorkspaceLoading, WorkspacePage } from "../../workspace/WorkspacePage/WorkspacePage";
+import { ConnectionBanner } from "../ConnectionBanner/ConnectionBanner";
+import { ExternalLinkDialog } from "../ExternalLink/ExternalLinkDialog";
+import { takePendingInvite } from "../links/linkActions";
+import { StartupUpdateScreen } from "../StartupUpdate/StartupUpdateScreen";
+import { useStartupUpdate } from "../StartupUpdate/useStartupUpdate";
+import { TitleBar } from "../TitleBar/TitleBar";
+import { ToastStack } from "../Toasts/ToastStack";
+import { useAppearance } from "../useAppearance";
+import { useShellLinks } from "./useShellLinks";
+import "../shell.css";
+
+/** The window's frame: title bar, banner, stage and the layers that float above. */
+export function App() {
+  useAppearance();
+  const signedIn = useAuthStore((s) => s.isAuthenticated);
+  const update = useStartupUpdate();
+  // The hub is not started until the workspace has its data; "Connection lost" would be noise then.
+  const loading = useWorkspaceLoading((s) => s.loading);
+
+  useEffect(() => {
+    void useAuthStore.getState().initFromStorage();
+    return startTraySync();
+  }, []);
+  useShellLinks();
+  useEffect(() => {
+    if (signedIn) void takePendingInvite();
+  }, [signedIn]);
+
+  const gate = update.state.phase !== "idle";
+  return (
+    <div className="app-shell">
+      <TitleBar />
+      {signedIn && !gate && !loading && <ConnectionBanner />}
+      {gate ? (
+        <main className="login-stage">
+          <StartupUpdateScreen state={update.state} onRetry={update.retry} onSkip={update.skip} />
+        </main>
+      ) : signedIn ? (
+        <main className="app-stage">
+          <WorkspacePage />
+        </main>
+      ) : (
+        <main className="login-stage">
+          <LoginScreen />
+        </main>
+      )}
+      <ExternalLinkDialog />
+      <ToastStack />
+    </div>
+  );
+}

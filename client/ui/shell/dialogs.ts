@@ -1,0 +1,19 @@
+import { create } from "zustand";
+
+/** The app-wide dialogs that several places open (rail, empty workspace, sidebar header). */
+export type OpenDialog =
+  | { kind: "createServer" }
+  | { kind: "invite"; serverId: string }
+  | { kind: "serverManage"; serverId: string; mode: "leave" | "delete"; from: "rail" | "sidebar" };
+
+interface DialogState {
+  dialog: OpenDialog | null;
+  open(dialog: OpenDialog): void;
+  close(): void;
+}
+
+export const useDialogStore = create<DialogState>()((set) => ({
+  dialog: null,
+  open: (dialog) => set({ dialog }),
+  close: () => set({ dialog: null }),
+}));

@@ -1,0 +1,54 @@
+/**
+ * Launch addresses and desktop deep links: which handoff code or invite code
+ * they carry. Parsing is pure; acting on the result lives in linkActions.
+ */
+
+export interface LinkResult {
+  code: string | null;
+  invite: string | null;
+}
+
+const EMPTY: LinkResult = { code: null, invite: null };
+
+function present(value: string | null | undefined): string | null {
+  const trimmed = (value ?? "").trim();
+  return trimmed === "" ? null : trimmed;
+}
+
+/** A `vesmoro:` URL: `auth?code=…&invite=…` or `invite/CODE`; anything else gives nothing. */
+export function parseDeepLink(raw: string): LinkResult {
+  let url: URL;
+  try {
+    url = new URL(raw);
+  } catch {
+    return EMPTY;
+  }
+  if (url.protocol !== "vesmoro:") return EMPTY;
+  const host = url.hostname.toLowerCase();
+  if (host === "auth") return { code: present(url.searchParams.get("code")), invite: present(url.searchParams.get("invite")) };
+  if (host === "invite") return { code: null, invite: present(decodeURIComponent(url.pathname.replace(/^\/+/, ""))) };
+  return EMPTY;
+}
+
+/** The first URL of a batch that yields something. */
+export function firstUsableLink(urls: readonly string[]): LinkResult | null {
+  for (const url of urls) {
+    const result = parseDeepLink(url);
+    if (result.code !== null || result.invite !== null) return result;
+  }
+  return null;
+}
+
+/**
+ * Reads `code` and `invite` from the page's own address and removes them
+ * (history replaced, no navigation), so a reload does not replay them.
+ */
+export function takeLaunchParams(location: Location = window.location, history: History = window.history): LinkResult {
+  const url = new URL(location.href);
+  const result = { code: present(url.searchParams.get("code")), invite: present(url.searchParams.get("invite")) };
+  if (!url.searchParams.has("code") && !url.searchParams.has("invite")) return result;
+  url.searchParams.delete("code");
+  url.searchParams.delete("invite");
+  history.replaceState(history.state, "", `${url.pathname}${url.search}${url.hash}`);
+  return result;
+}
