@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { PermissionOverride, Role, Server } from "../records/types";
 import { member } from "../testing/records";
 import { effectivePermissions, permissionTextKeys, serverPermission, canManageMessages } from "./permissions";
@@ -187,5 +187,27 @@ describe("reaction roles", () => {
       roleId: "r",
     });
     expect(reactionRoleBody({ channelId: "c", messageId: "  ", emoji: "🎉", roleId: "r" })).toBeNull();
+  });
+});
+
+describe("optimistic member changes", () => {
+  it("a refused role change is put back and the member data reloaded", async () => {
+    const { serverApi } = await import("../api/serverApi");
+    const loader = await import("../servers/serverLoader");
+    const { useServerStore } = await import("../servers/serverStore");
+    const { toggleMemberRole } = await import("./memberActions");
+    useServerStore.getState().setMembers("s1", [member("u1", { roleIds: ["a"] })]);
+    let seen: string[] = [];
+    const update = vi.spyOn(serverApi, "updateMemberRoles").mockImplementation(async () => {
+      seen = useServerStore.getState().members.s1![0]!.roleIds;
+      throw new Error("refused");
+    });
+    const reload = vi.spyOn(loader, "reloadServer").mockResolvedValue(undefined);
+    expect(await toggleMemberRole("s1", "u1", "b")).toBe(false);
+    expect(seen).toEqual(["a", "b"]);
+    expect(useServerStore.getState().members.s1![0]!.roleIds).toEqual(["a"]);
+    expect(reload).toHaveBeenCalledWith("s1");
+    update.mockRestore();
+    reload.mockRestore();
   });
 });

@@ -18,38 +18,39 @@ function findMember(serverId: string, userId: string): ServerMember | undefined 
   return s.members[serverId]?.find((m) => m.userId === userId) ?? s.memberDirectory[serverId]?.find((m) => m.userId === userId);
 }
 
-/** Adds or removes one role at once in the store; undone and reloaded when the service refuses. */
-export async function toggleMemberRole(serverId: string, userId: string, roleId: string): Promise<boolean> {
-  const member = findMember(serverId, userId);
-  if (!member) return false;
-  const old = member.roleIds;
-  const next = old.includes(roleId) ? old.filter((r) => r !== roleId) : [...old, roleId];
-  useServerStore.getState().updateMemberRoles(serverId, userId, next);
+/**
+ * An optimistic member change: shown at once, sent, and on refusal put back,
+ * reported and followed by a reload of the member data.
+ */
+async function optimistic<T>(serverId: string, set: (value: T) => void, old: T, next: T, send: (value: T) => Promise<unknown>, failureKey: string) {
+  set(next);
   try {
-    await serverApi.updateMemberRoles(serverId, userId, next);
+    await send(next);
     return true;
   } catch (error) {
-    useServerStore.getState().updateMemberRoles(serverId, userId, old);
-    toast.error(describeApiError(error, "moderation.memberRolesUpdateFailed"));
+    set(old);
+    toast.error(describeApiError(error, failureKey));
     await reloadMemberData(serverId);
     return false;
   }
 }
 
+/** Adds or removes one role of a member. */
+export async function toggleMemberRole(serverId: string, userId: string, roleId: string): Promise<boolean> {
+  const member = findMember(serverId, userId);
+  if (!member) return false;
+  const old = member.roleIds;
+  const next = old.includes(roleId) ? old.filter((r) => r !== roleId) : [...old, roleId];
+  const set = (ids: string[]) => useServerStore.getState().updateMemberRoles(serverId, userId, ids);
+  return optimistic(serverId, set, old, next, (ids) => serverApi.updateMemberRoles(serverId, userId, ids), "moderation.memberRolesUpdateFailed");
+}
+
+/** Inverts a member's server mute. */
 export async function toggleMemberMute(serverId: string, userId: string): Promise<boolean> {
   const member = findMember(serverId, userId);
   if (!member) return false;
-  const old = member.isMuted;
-  useServerStore.getState().updateMemberMute(serverId, userId, !old);
-  try {
-    await serverApi.updateMemberMute(serverId, userId, !old);
-    return true;
-  } catch (error) {
-    useServerStore.getState().updateMemberMute(serverId, userId, old);
-    toast.error(describeApiError(error, "moderation.memberMuteUpdateFailed"));
-    await reloadMemberData(serverId);
-    return false;
-  }
+  const set = (muted: boolean) => useServerStore.getState().updateMemberMute(serverId, userId, muted);
+  return optimistic(serverId, set, member.isMuted, !member.isMuted, (muted) => serverApi.updateMemberMute(serverId, userId, muted), "moderation.memberMuteUpdateFailed");
 }
 
 /** Timeout presets in minutes; the dialog opens on one hour. */
