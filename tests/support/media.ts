@@ -10,6 +10,8 @@ import path from 'node:path';
 import puppeteer, { type Browser, type Page } from 'puppeteer-core';
 import { CHROMIUM, CHROMIUM_FLAGS } from './browser.ts';
 
+export type { Page };
+
 const b64url = (data: string | Buffer) => Buffer.from(data).toString('base64url');
 
 export type Grant = { room: string; identity: string; name?: string; canPublish?: boolean; ttlSeconds?: number };
@@ -34,6 +36,8 @@ export type MediaLab = {
   apiKey: string;
   apiSecret: string;
   token(g: Grant): string;
+  /** The vesmoro-media process id. */
+  mediaPid: number;
   /** The current Janus process id (it changes when Janus is restarted). */
   janusPid(): number;
   /** Resolves once Janus has reported ready `count` times in all. */
@@ -119,7 +123,10 @@ export async function startMediaLab(): Promise<MediaLab> {
       headless: false, // the flag list carries --headless itself
       pipe: true,
       args: [...CHROMIUM_FLAGS, '--allow-loopback-in-peer-connection', `--use-file-for-fake-audio-capture=${tone}`,
-        '--autoplay-policy=no-user-gesture-required', `--user-data-dir=${path.join(dir, 'profile')}`],
+        '--autoplay-policy=no-user-gesture-required',
+        // Every page is a participant that must keep pinging, not a background tab to be throttled.
+        '--disable-background-timer-throttling', '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows',
+        `--user-data-dir=${path.join(dir, 'profile')}`],
     });
     cleanups.push(() => browser.close());
 
@@ -137,6 +144,7 @@ export async function startMediaLab(): Promise<MediaLab> {
       apiKey,
       apiSecret,
       token: (g) => mintToken(apiKey, apiSecret, g),
+      mediaPid: media.pid!,
       janusPid: () => {
         const all = [...output.matchAll(/janus started pid (\d+)/g)];
         if (all.length === 0) throw new Error('no janus pid in the log');

@@ -228,6 +228,17 @@ void MediaServer::finishJoin(const std::shared_ptr<Room>& room, std::shared_ptr<
   si->set_protocol(16);
   si->set_node_id("vesmoro-media");
   p->link.send(r);
+  // Who is talking right now: Janus reports changes only, so a newcomer would not hear of it otherwise.
+  if (!room->speaking.empty()) {
+    livekit::SignalResponse s;
+    for (const auto& [sid, level] : room->speaking) {
+      auto* speaker = s.mutable_speakers_changed()->add_speakers();
+      speaker->set_sid(sid);
+      speaker->set_level(level);
+      speaker->set_active(true);
+    }
+    p->link.send(s);
+  }
 
   announceUpdate(*room, *p);
   done(p, {});

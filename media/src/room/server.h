@@ -15,7 +15,7 @@ namespace vesmoro::media {
 struct ServerOptions {
   janus::ProcessOptions janus;
   int pingIntervalSeconds = 5;
-  int pingTimeoutSeconds = 15;
+  int pingTimeoutSeconds = 20;
 };
 
 /// Rooms, participants and tracks, with Janus's VideoRoom carrying the media.
