@@ -1,14 +1,8 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { refused, world, type Client, type World } from './chat-helpers.ts';
+import { describe, it } from 'node:test';
+import { refused, useWorld, type Client } from './chat-helpers.ts';
 
-let w: World;
-before(async () => {
-  w = await world();
-});
-after(async () => {
-  await w?.service.stop();
-});
+const w = useWorld();
 
 /** Asks for a session and posts the fields, then the file, as the browser client does. */
 async function upload(who: Client, channelId: string, name: string, type: string, bytes: Uint8Array): Promise<any> {

@@ -108,6 +108,28 @@ describe('chat hub events', () => {
     assert.equal(leaked, false);
   });
 
+  it('stops channel events for a member who left', async () => {
+    const carol = await connect(w.carol);
+    await carol.invoke('JoinServer', w.server.id);
+    await carol.invoke('JoinChannel', w.general.id);
+    const bob = await connect(w.bob);
+    await bob.invoke('JoinChannel', w.general.id);
+    let heard = false;
+    carol.on('MessageUpdated', () => {
+      heard = true;
+    });
+    const removed = next(carol, 'ServerRemoved', (x) => x.serverId === w.server.id);
+    await w.carol.ok('DELETE', `/servers/${w.server.id}/membership`);
+    await removed;
+    const m = await w.alice.ok('POST', `/channels/${w.general.id}/messages`, { content: 'after carol left' });
+    const seen = next(bob, 'MessageUpdated', (x) => x.id === m.id);
+    await w.alice.ok('PATCH', `/channels/${w.general.id}/messages/${m.id}`, { content: 'edited after' });
+    await seen;
+    await new Promise((r) => setTimeout(r, 200));
+    assert.equal(heard, false);
+    await assert.rejects(carol.invoke('JoinChannel', w.general.id));
+  });
+
   it('tells every member when the server is deleted', async () => {
     const own = await w.stranger.ok('POST', '/servers', { name: 'Doomed' });
     const conn = await connect(w.stranger);

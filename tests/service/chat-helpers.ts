@@ -1,6 +1,7 @@
 // Helpers of the chat contract tests: accounts, a JSON client and a server
 // with a second member, on top of the shared service starter.
 import assert from 'node:assert/strict';
+import { after, before } from 'node:test';
 import { startService, type RunningService } from '../support/service.ts';
 
 export type Answer = { status: number; body: any };
@@ -104,4 +105,16 @@ export async function world(): Promise<World> {
   const channels = await alice.ok('GET', `/servers/${server.id}/channels`);
   const general = channels.find((c: any) => c.name === 'general');
   return { service, alice, bob, carol, stranger, server, general };
+}
+
+/** The world of one test file: filled in before its tests, stopped after them. */
+export function useWorld(): World {
+  const w = {} as World;
+  before(async () => {
+    Object.assign(w, await world());
+  });
+  after(async () => {
+    await w.service?.stop();
+  });
+  return w;
 }

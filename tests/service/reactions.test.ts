@@ -1,22 +1,20 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { refused, world, type World } from './chat-helpers.ts';
+import { before, describe, it } from 'node:test';
+import { refused, useWorld } from './chat-helpers.ts';
 
-let w: World;
+const w = useWorld();
 let channelId: string;
-before(async () => {
-  w = await world();
-  channelId = (await w.alice.ok('POST', `/servers/${w.server.id}/channels`, { name: 'reacting', type: 'text', categoryId: null })).id;
-});
-after(async () => {
-  await w?.service.stop();
-});
+// Suite hooks run after the world is up; the file's own hooks would race it.
+const makeChannel = async () => {
+  channelId ??= (await w.alice.ok('POST', `/servers/${w.server.id}/channels`, { name: 'reacting', type: 'text', categoryId: null })).id;
+};
 
 async function message(): Promise<string> {
   return (await w.alice.ok('POST', `/channels/${channelId}/messages`, { content: 'react to me' })).id;
 }
 
 describe('reactions', () => {
+  before(makeChannel);
   it('counts reactions per emoji and marks the caller own', async () => {
     const id = await message();
     const base = `/channels/${channelId}/messages/${id}/reactions`;
@@ -77,6 +75,7 @@ describe('reactions', () => {
 });
 
 describe('polls', () => {
+  before(makeChannel);
   it('tallies votes, switches single-choice votes and closes', async () => {
     const poll = await w.alice.ok('POST', `/channels/${channelId}/messages`, {
       content: '',

@@ -1,14 +1,8 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { refused, world, type World } from './chat-helpers.ts';
+import { describe, it } from 'node:test';
+import { refused, useWorld } from './chat-helpers.ts';
 
-let w: World;
-before(async () => {
-  w = await world();
-});
-after(async () => {
-  await w?.service.stop();
-});
+const w = useWorld();
 
 const S = () => `/servers/${w.server.id}`;
 const roles = async () => (await w.alice.ok('GET', `${S()}/roles`)) as any[];

@@ -1,14 +1,8 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { refused, world, type World } from './chat-helpers.ts';
+import { describe, it } from 'node:test';
+import { refused, useWorld } from './chat-helpers.ts';
 
-let w: World;
-before(async () => {
-  w = await world();
-});
-after(async () => {
-  await w?.service.stop();
-});
+const w = useWorld();
 
 describe('servers', () => {
   it('creates a server with its default structure and answers the Server record', async () => {
@@ -56,6 +50,30 @@ describe('servers', () => {
     const other = await w.stranger.ok('POST', '/servers', { name: 'Other' });
     await refused(w.stranger.call('PUT', `/servers/${other.id}/vanity`, { code: 'my-lounge' }), 409, 'server.vanity_taken');
     assert.equal((await w.alice.ok('PUT', path, { code: null })).vanityCode, null);
+  });
+
+  it('uploads, replaces and removes the server icon', async () => {
+    const path = `/servers/${w.server.id}/icon`;
+    const png = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 1, 2, 3]);
+    const uploadIcon = async () => {
+      const session = await w.alice.ok('POST', `${path}/upload-session`, { fileName: 'icon.png', contentType: 'image/png', size: png.length });
+      const form = new FormData();
+      for (const [k, v] of Object.entries(session.fields as Record<string, string>)) form.append(k, v);
+      form.append('file', new Blob([png], { type: 'image/png' }), 'icon.png');
+      assert.ok((await fetch(new URL(session.uploadUrl, w.service.origin), { method: 'POST', body: form })).ok);
+      return session.objectKey as string;
+    };
+    await refused(w.carol.call('POST', `${path}/upload-session`, { fileName: 'i.png', contentType: 'image/png', size: 3 }), 403);
+    const key = await uploadIcon();
+    await refused(w.carol.call('POST', `${path}/complete`, { objectKey: key }), 403);
+    const first = await w.alice.ok('POST', `${path}/complete`, { objectKey: key });
+    assert.equal(typeof first.iconUrl, 'string');
+    assert.equal((await fetch(new URL(first.iconUrl, w.service.origin))).status, 200);
+    const second = await w.alice.ok('POST', `${path}/complete`, { objectKey: await uploadIcon() });
+    assert.notEqual(second.iconUrl, first.iconUrl);
+    assert.equal((await fetch(new URL(first.iconUrl, w.service.origin))).status, 404, 'the replaced icon is gone');
+    assert.equal((await w.alice.ok('DELETE', path)).iconUrl, null);
+    assert.equal((await fetch(new URL(second.iconUrl, w.service.origin))).status, 404);
   });
 
   it('sets and clears the own nickname', async () => {

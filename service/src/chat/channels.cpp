@@ -42,6 +42,12 @@ Result<ChannelRow> channelOfServer(store::Connection& c, const std::string& serv
   return *ch;
 }
 
+json categoryById(store::Connection& c, const std::string& id) {
+  auto st = c.query("SELECT id, server_id, name, position FROM channel_categories WHERE id = ?", id);
+  st.step();
+  return categoryJson(st);
+}
+
 bool categoryOfServer(store::Connection& c, const std::string& serverId, const std::string& categoryId) {
   auto st = c.query("SELECT 1 FROM channel_categories WHERE id = ? AND server_id = ?", categoryId, serverId);
   return st.step();
@@ -243,10 +249,7 @@ HandlerResult createCategory(Context& ctx, Request& req) {
   const auto& serverId = req.param("server");
   VES_TRY(auto answer, ctx.db->transaction([&](store::Connection& c) -> HandlerResult {
     VES_TRY(auto m, requireServerPerm(c, serverId, req.userId(), Perm::CreateChannels));
-    auto id = chat::createCategory(c, serverId, name);
-    auto st = c.query("SELECT id, server_id, name, position FROM channel_categories WHERE id = ?", id);
-    st.step();
-    return http::ok(categoryJson(st));
+    return http::ok(categoryById(c, chat::createCategory(c, serverId, name)));
   }));
   layoutChanged(ctx, serverId);
   return answer;
@@ -261,9 +264,7 @@ HandlerResult updateCategory(Context& ctx, Request& req) {
     VES_TRY(auto m, requireServerPerm(c, serverId, req.userId(), Perm::EditChannels));
     if (!categoryOfServer(c, serverId, categoryId)) return errors::notFound();
     c.run("UPDATE channel_categories SET name = ? WHERE id = ?", name, categoryId);
-    auto st = c.query("SELECT id, server_id, name, position FROM channel_categories WHERE id = ?", categoryId);
-    st.step();
-    return http::ok(categoryJson(st));
+    return http::ok(categoryById(c, categoryId));
   }));
   layoutChanged(ctx, serverId);
   return answer;
@@ -279,12 +280,7 @@ HandlerResult removeCategory(Context& ctx, Request& req) {
     auto st = c.query("SELECT id FROM channels WHERE category_id = ? ORDER BY position, id", categoryId);
     std::vector<std::string> moved;
     while (st.step()) moved.push_back(st.text(0));
-    auto top = c.query(
-        "SELECT MAX(p) FROM (SELECT MAX(position) AS p FROM channel_categories WHERE server_id = ?1 "
-        "UNION ALL SELECT MAX(position) FROM channels WHERE server_id = ?1 AND category_id IS NULL)",
-        serverId);
-    top.step();
-    int next = top.isNull(0) ? 0 : static_cast<int>(top.integer(0)) + 1;
+    int next = nextTopLevelPosition(c, serverId);
     for (const auto& id : moved) c.run("UPDATE channels SET category_id = NULL, position = ? WHERE id = ?", next++, id);
     c.run("DELETE FROM permission_overrides WHERE scope_id = ?", categoryId);
     c.run("DELETE FROM channel_categories WHERE id = ?", categoryId);

@@ -49,6 +49,10 @@ struct Context {
   std::function<Result<StoredObject>(const std::string& userId, const std::string& kind,
                                      const std::string& objectKey)>
       findUpload;
+  /// Deletes a stored object that nothing names any more (a replaced icon).
+  std::function<void(const std::string& objectKey)> removeObject;
+  /// Takes every connection of a user out of a hub group (left, server gone).
+  std::function<void(const std::string& userId, const std::string& group)> removeFromGroup;
   /// Sends a hub event to everybody in a group.
   std::function<void(const std::string& group, const std::string& event, const nlohmann::json&)>
       publish;

@@ -5,6 +5,7 @@
 #include "chat/errors.h"
 #include "chat/handlers.h"
 #include "chat/message_ops.h"
+#include "chat/query.h"
 #include "chat/text_rules.h"
 #include "core/clock.h"
 #include "core/crypto.h"
@@ -72,21 +73,10 @@ HandlerResult search(Context& ctx, Request& req) {
   if (charCount(q) < kSearchMin)
     return ApiError::badRequest("messages.search_query_too_short", "Search for at least 3 characters.");
   if (charCount(q) > 200) return errors::messagesInvalid("The search text is too long.");
-  int limit = kSearchPage;
-  if (auto raw = req.queryValue("limit")) {
-    char* end = nullptr;
-    long v = std::strtol(raw->c_str(), &end, 10);
-    if (raw->empty() || *end != '\0' || v < 1 || v > 50) return errors::messagesInvalid("limit must be 1 to 50.");
-    limit = static_cast<int>(v);
-  }
+  VES_TRY(int limit, queryNumber(req, "limit", kSearchPage, 1, 50, errors::messagesInvalid("limit must be 1 to 50.")));
   auto c = ctx.db->connect();
   VES_TRY(auto a, readableChannel(c, req.param("channel"), req.userId()));
-  std::int64_t beforeSeq = INT64_MAX;
-  if (auto before = req.queryValue("beforeMessageId"); before && !before->empty()) {
-    auto m = findMessage(c, a.channel.id, *before);
-    if (!m) return errors::messageNotFound();
-    beforeSeq = m->seq;
-  }
+  VES_TRY(auto beforeSeq, cursorSeq(c, a.channel.id, req.queryValue("beforeMessageId")));
   auto author = req.queryValue("authorId").value_or("");
   auto st = c.query(std::string("SELECT ") + kMessageColumns +
                         " FROM messages WHERE channel_id = ? AND is_deleted = 0 AND seq < ? "

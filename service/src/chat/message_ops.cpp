@@ -21,6 +21,14 @@ Result<MessageRow> liveMessage(store::Connection& c, const std::string& channelI
   return *m;
 }
 
+Result<std::int64_t> cursorSeq(store::Connection& c, const std::string& channelId,
+                               const std::optional<std::string>& messageId) {
+  if (!messageId || messageId->empty()) return INT64_MAX;
+  auto m = findMessage(c, channelId, *messageId);
+  if (!m) return errors::messageNotFound();
+  return m->seq;
+}
+
 Status checkMayWrite(store::Connection& c, const ChannelAccess& a) {
   if (!a.can(Perm::SendMessages)) return errors::messageForbidden("You may not send messages here.");
   if (a.member.isOwner()) return {};

@@ -14,6 +14,11 @@ Result<ChannelAccess> readableChannel(store::Connection& c, const std::string& c
 /// A message of that channel that is not deleted; 404 otherwise.
 Result<MessageRow> liveMessage(store::Connection& c, const std::string& channelId, const std::string& messageId);
 
+/// The order number of a paging cursor message in the channel; no cursor gives
+/// the end of the list, an unknown one 404.
+Result<std::int64_t> cursorSeq(store::Connection& c, const std::string& channelId,
+                               const std::optional<std::string>& messageId);
+
 /// Whether the member may write in the channel now: SendMessages, not text
 /// muted, not timed out. Slowmode and flood limits are checked separately.
 Status checkMayWrite(store::Connection& c, const ChannelAccess& a);

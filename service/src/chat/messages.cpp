@@ -5,6 +5,7 @@
 #include "chat/errors.h"
 #include "chat/handlers.h"
 #include "chat/message_ops.h"
+#include "chat/query.h"
 #include "chat/tallies.h"
 #include "chat/text_rules.h"
 #include "core/clock.h"
@@ -24,13 +25,8 @@ constexpr int kMaxAttachments = 5;
 
 // A small non-negative number from the query, or the default when absent.
 Result<int> queryCount(const Request& req, const char* name, int fallback, int max) {
-  auto raw = req.queryValue(name);
-  if (!raw) return fallback;
-  char* end = nullptr;
-  long v = std::strtol(raw->c_str(), &end, 10);
-  if (raw->empty() || *end != '\0' || v < 0 || v > max)
-    return errors::messagesInvalid(std::string(name) + " must be a number from 0 to " + std::to_string(max) + ".");
-  return static_cast<int>(v);
+  return queryNumber(req, name, fallback, 0, max,
+                     errors::messagesInvalid(std::string(name) + " must be a number from 0 to " + std::to_string(max) + "."));
 }
 
 std::vector<MessageRow> rows(store::Statement st) {
@@ -149,12 +145,7 @@ HandlerResult page(Context& ctx, Request& req) {
   if (limit == 0) limit = kPageSize;
   auto c = ctx.db->connect();
   VES_TRY(auto a, readableChannel(c, req.param("channel"), req.userId()));
-  std::int64_t beforeSeq = INT64_MAX;
-  if (auto before = req.queryValue("before"); before && !before->empty()) {
-    auto m = findMessage(c, a.channel.id, *before);
-    if (!m) return errors::messageNotFound();
-    beforeSeq = m->seq;
-  }
+  VES_TRY(auto beforeSeq, cursorSeq(c, a.channel.id, req.queryValue("before")));
   auto list = rows(c.query(std::string("SELECT ") + kMessageColumns +
                                " FROM messages WHERE channel_id = ? AND is_deleted = 0 AND seq < ? "
                                "ORDER BY seq DESC LIMIT ?",

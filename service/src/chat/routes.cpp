@@ -47,6 +47,10 @@ void wire(Context& ctx, app::Services& s) {
     VES_TRY(auto o, s.storage.uploadedObject(key, *k, userId, std::nullopt, uploadErrorCode(kind)));
     return StoredObject{o.key, o.contentType, o.sizeBytes};
   };
+  ctx.removeObject = [&s](const std::string& key) { s.storage.remove(key); };
+  ctx.removeFromGroup = [&s](const std::string& userId, const std::string& group) {
+    s.hub.removeUserFromGroup(userId, group);
+  };
   ctx.publish = [&s](const std::string& group, const std::string& event, const nlohmann::json& payload) {
     s.hub.emit(group, event, payload);
   };

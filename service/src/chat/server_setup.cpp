@@ -5,8 +5,6 @@
 #include "core/crypto.h"
 
 namespace vesmoro::chat {
-namespace {
-
 // Categories and top-level channels share one level, so new items go after both.
 int nextTopLevelPosition(store::Connection& c, const std::string& serverId) {
   auto st = c.query(
@@ -16,8 +14,6 @@ int nextTopLevelPosition(store::Connection& c, const std::string& serverId) {
   st.step();
   return st.isNull(0) ? 0 : static_cast<int>(st.integer(0)) + 1;
 }
-
-}  // namespace
 
 std::string createCategory(store::Connection& c, const std::string& serverId, const std::string& name) {
   std::string id = crypto::newUuid();

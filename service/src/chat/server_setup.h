@@ -20,6 +20,8 @@ bool addMember(store::Connection& c, const std::string& serverId, const std::str
 std::string createChannel(store::Connection& c, const std::string& serverId, const std::string& name,
                           const std::string& type, const std::optional<std::string>& topic,
                           const std::optional<std::string>& categoryId);
+/// The position after every category and top-level channel of the server.
+int nextTopLevelPosition(store::Connection& c, const std::string& serverId);
 std::string createCategory(store::Connection& c, const std::string& serverId, const std::string& name);
 
 }  // namespace vesmoro::chat

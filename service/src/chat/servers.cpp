@@ -4,6 +4,7 @@
 
 #include "chat/errors.h"
 #include "chat/handlers.h"
+#include "chat/query.h"
 #include "chat/records.h"
 #include "chat/server_setup.h"
 #include "chat/text_rules.h"
@@ -29,6 +30,20 @@ void announceRemoved(Context& ctx, const std::vector<std::string>& members, cons
   for (const auto& u : members) ctx.publish(userGroup(u), "ServerRemoved", {{"serverId", serverId}});
 }
 
+// Someone who is no longer a member stops hearing the server and its channels.
+void dropGroups(Context& ctx, const std::string& userId, const std::string& serverId,
+                const std::vector<std::string>& channelIds) {
+  if (!ctx.removeFromGroup) return;
+  ctx.removeFromGroup(userId, serverGroup(serverId));
+  for (const auto& id : channelIds) ctx.removeFromGroup(userId, channelGroup(id));
+}
+
+std::vector<std::string> channelIdsOf(store::Connection& c, const std::string& serverId) {
+  std::vector<std::string> out;
+  for (const auto& ch : serverChannels(c, serverId)) out.push_back(ch.id);
+  return out;
+}
+
 std::vector<std::string> memberIds(store::Connection& c, const std::string& serverId) {
   std::vector<std::string> out;
   auto st = c.query("SELECT user_id FROM server_members WHERE server_id = ?", serverId);
@@ -49,6 +64,11 @@ const char* columnOf(Media m) { return m == Media::Icon ? "icon_key" : "backgrou
 
 ApiError mediaInvalid(std::string why) {
   return ApiError::badRequest("moderation.server_media_invalid", std::move(why));
+}
+
+// A replaced or removed picture is deleted from storage once the change is stored.
+void forgetObject(Context& ctx, const std::optional<std::string>& previous, const std::string& current) {
+  if (previous && *previous != current && ctx.removeObject) ctx.removeObject(*previous);
 }
 
 HandlerResult mediaSession(Context& ctx, Request& req, Media media) {
@@ -77,23 +97,29 @@ HandlerResult mediaComplete(Context& ctx, Request& req, Media media) {
   if (!ctx.findUpload) return errors::invalid("Uploads are not available.");
   VES_TRY(auto object, ctx.findUpload(req.userId(), kindOf(media), key));
   if (object.contentType.rfind("image/", 0) != 0) return mediaInvalid("Only pictures can be used here.");
+  std::optional<std::string> previous;
   VES_TRY(auto answer, ctx.db->transaction([&](store::Connection& c) -> HandlerResult {
     VES_TRY(auto m, requireServerPerm(c, serverId, req.userId(), Perm::ManageServerSettings));
+    previous = media == Media::Icon ? m.server.iconKey : m.server.backgroundKey;
     c.run(std::string("UPDATE servers SET ") + columnOf(media) + " = ? WHERE id = ?", object.objectKey,
           serverId);
     return answerServer(ctx, c, serverId, req.userId());
   }));
+  forgetObject(ctx, previous, object.objectKey);
   announce(ctx, serverId, "ServerUpdated");
   return answer;
 }
 
 HandlerResult mediaDelete(Context& ctx, Request& req, Media media) {
   const auto& serverId = req.param("server");
+  std::optional<std::string> previous;
   VES_TRY(auto answer, ctx.db->transaction([&](store::Connection& c) -> HandlerResult {
     VES_TRY(auto m, requireServerPerm(c, serverId, req.userId(), Perm::ManageServerSettings));
+    previous = media == Media::Icon ? m.server.iconKey : m.server.backgroundKey;
     c.run(std::string("UPDATE servers SET ") + columnOf(media) + " = NULL WHERE id = ?", serverId);
     return answerServer(ctx, c, serverId, req.userId());
   }));
+  forgetObject(ctx, previous, "");
   announce(ctx, serverId, "ServerUpdated");
   return answer;
 }
@@ -178,11 +204,12 @@ HandlerResult setVanity(Context& ctx, Request& req) {
 
 HandlerResult remove(Context& ctx, Request& req) {
   const auto& serverId = req.param("server");
-  std::vector<std::string> members;
+  std::vector<std::string> members, channels;
   VES_TRY(auto done, ctx.db->transaction([&](store::Connection& c) -> Result<bool> {
     VES_TRY(auto m, loadMembership(c, serverId, req.userId()));
     if (!m.isOwner()) return errors::forbidden("Only the owner can delete the server.");
     members = memberIds(c, serverId);
+    channels = channelIdsOf(c, serverId);
     // Rows that do not hang off the server by a foreign key go explicitly.
     c.run("DELETE FROM messages WHERE channel_id IN (SELECT id FROM channels WHERE server_id = ?)", serverId);
     c.run("DELETE FROM read_states WHERE channel_id IN (SELECT id FROM channels WHERE server_id = ?)",
@@ -198,13 +225,16 @@ HandlerResult remove(Context& ctx, Request& req) {
   }));
   (void)done;
   announceRemoved(ctx, members, serverId);
+  for (const auto& u : members) dropGroups(ctx, u, serverId, channels);
   return Response::noContent();
 }
 
 HandlerResult leave(Context& ctx, Request& req) {
   const auto& serverId = req.param("server");
+  std::vector<std::string> channels;
   VES_TRY(auto done, ctx.db->transaction([&](store::Connection& c) -> Result<bool> {
     VES_TRY(auto m, loadMembership(c, serverId, req.userId()));
+    channels = channelIdsOf(c, serverId);
     if (m.isOwner())
       return ApiError::badRequest("moderation.owner_cannot_leave", "The owner cannot leave the server.");
     c.run("DELETE FROM member_roles WHERE server_id = ? AND user_id = ?", serverId, req.userId());
@@ -216,6 +246,7 @@ HandlerResult leave(Context& ctx, Request& req) {
     return true;
   }));
   (void)done;
+  dropGroups(ctx, req.userId(), serverId, channels);
   announce(ctx, serverId, "ServerMembersChanged");
   if (ctx.publish) ctx.publish(userGroup(req.userId()), "ServerRemoved", {{"serverId", serverId}});
   return Response::noContent();
@@ -257,14 +288,8 @@ HandlerResult members(Context& ctx, Request& req) {
 }
 
 HandlerResult directory(Context& ctx, Request& req) {
-  int limit = kDirectoryPage;
-  if (auto raw = req.queryValue("limit")) {
-    char* end = nullptr;
-    long v = std::strtol(raw->c_str(), &end, 10);
-    if (raw->empty() || *end != '\0' || v < 1 || v > kDirectoryMax)
-      return errors::invalid("limit must be a number from 1 to 200.");
-    limit = static_cast<int>(v);
-  }
+  VES_TRY(int limit, queryNumber(req, "limit", kDirectoryPage, 1, kDirectoryMax,
+                                 errors::invalid("limit must be a number from 1 to 200.")));
   // The cursor is "<joinedAt ms>.<user id>" of the last member of the previous page.
   std::optional<std::pair<std::int64_t, std::string>> after;
   if (auto cursor = req.queryValue("cursor"); cursor && !cursor->empty()) {
