@@ -38,7 +38,9 @@ describe("effective permissions with overrides", () => {
   ];
   const channelOverrides = [
     rule({ targetType: "Role", targetRoleId: "muted", denyPermissions: ["AddReactions"] }),
-    rule({ targetType: "Member", targetUserId: "u3", allowPermissions: ["SendMessages"], denyPermissions: ["ViewChannel"] }),
+    rule({ targetType: "Member", targetUserId: "u3", allowPermissions: ["SendMessages"] }),
+    rule({ targetType: "Member", targetUserId: "u6", allowPermissions: ["SendMessages"], denyPermissions: ["ViewChannel"] }),
+    rule({ targetType: "Member", targetUserId: "u7", allowPermissions: ["Administrator"] }),
   ];
   const has = (userId: string, roleIds: string[], p: string) =>
     effectivePermissions({ server: { ownerId: "owner" }, roles, member: { userId, roleIds }, categoryOverrides, channelOverrides }).has(p as never);
@@ -50,7 +52,8 @@ describe("effective permissions with overrides", () => {
     ["a channel role deny removes a default-role grant", "u4", ["muted"], "AddReactions", false],
     ["an allow on another of the member's roles outweighs a role deny", "u5", ["muted", "mod"], "SendMessages", true],
     ["a member rule on the channel beats everything", "u3", [], "SendMessages", true],
-    ["a member deny hides the channel", "u3", [], "ViewChannel", false],
+    ["a member deny of view takes every other right too", "u6", [], "SendMessages", false],
+    ["an override cannot grant Administrator", "u7", [], "Administrator", false],
     ["the owner holds everything regardless", "owner", [], "ViewChannel", true],
   ])("%s", (_name, userId, roleIds, permission, expected) => {
     expect(has(userId, roleIds, permission)).toBe(expected);

@@ -118,5 +118,9 @@ export function effectivePermissions(input: EffectiveInput): Set<Permission> {
   const roleIds = new Set(held.map((r) => r.id));
   applyOverrides(base, input.categoryOverrides ?? [], roleIds, member.userId);
   applyOverrides(base, input.channelOverrides ?? [], roleIds, member.userId);
+  // As the service rules: no override grants Administrator, and a channel one
+  // cannot see grants nothing at all.
+  base.delete("Administrator");
+  if (!base.has("ViewChannel")) return new Set();
   return new Set(PERMISSIONS.filter((p) => base.has(p)));
 }
