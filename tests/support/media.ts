@@ -87,8 +87,10 @@ export async function startMediaLab(): Promise<MediaLab> {
     const tone = path.join(dir, 'tone.wav');
     execFileSync('sox', ['-n', '-r', '48000', '-c', '1', '-b', '16', tone, 'synth', '20', 'sine', '440', 'vol', '0.6']);
 
-    // The namespace lives as long as this holder process.
-    const holder = spawn('unshare', ['-n', 'sleep', 'infinity'], { stdio: 'ignore' });
+    // The namespace lives as long as this holder process. Everything started
+    // here also gets a parent-death signal, so that even a test runner killed
+    // outright (a CTest time-out) leaves nothing behind.
+    const holder = spawn('setpriv', ['--pdeathsig', 'KILL', 'unshare', '-n', 'sleep', 'infinity'], { stdio: 'ignore' });
     cleanups.push(() => {
       holder.kill('SIGKILL');
     });
@@ -100,7 +102,7 @@ export async function startMediaLab(): Promise<MediaLab> {
 
     const apiKey = 'lab-key';
     const apiSecret = randomBytes(32).toString('base64url');
-    const media = spawn('nsenter', ['-t', ns, '-n', mediaBinary(), '--listen', '127.0.0.1:7880',
+    const media = spawn('nsenter', ['-t', ns, '-n', 'setpriv', '--pdeathsig', 'TERM', mediaBinary(), '--listen', '127.0.0.1:7880',
       '--api-key', apiKey, '--api-secret', apiSecret, '--janus-ice-enforce', 'vm0',
       '--janus-rtp-ports', '31000-31400'], { stdio: ['ignore', 'pipe', 'pipe'] });
     cleanups.push(() => stopChild(media));
@@ -116,7 +118,7 @@ export async function startMediaLab(): Promise<MediaLab> {
 
     // Chromium joins the namespace through a wrapper; puppeteer talks to it over a pipe.
     const wrapper = path.join(dir, 'chromium-in-ns.sh');
-    await writeFile(wrapper, `#!/bin/sh\nexec nsenter -t ${ns} -n ${CHROMIUM} "$@"\n`);
+    await writeFile(wrapper, `#!/bin/sh\nexec nsenter -t ${ns} -n setpriv --pdeathsig KILL ${CHROMIUM} "$@"\n`);
     await chmod(wrapper, 0o755);
     const browser: Browser = await puppeteer.launch({
       executablePath: wrapper,
@@ -132,7 +134,7 @@ export async function startMediaLab(): Promise<MediaLab> {
 
     // A small static server inside the namespace serves the page and the pinned
     // library, so the page sits in the loopback address space like the media server.
-    const pageServer = spawn('nsenter', ['-t', ns, '-n', process.execPath, '-e', STATIC_SERVER, clientModule()],
+    const pageServer = spawn('nsenter', ['-t', ns, '-n', 'setpriv', '--pdeathsig', 'KILL', process.execPath, '-e', STATIC_SERVER, clientModule()],
       { stdio: ['ignore', 'pipe', 'inherit'] });
     cleanups.push(() => stopChild(pageServer));
     await new Promise<void>((resolve, reject) => {
