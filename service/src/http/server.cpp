@@ -153,11 +153,13 @@ class Session : public std::enable_shared_from_this<Session> {
   void lingerClose() {
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream_.expires_after(std::chrono::seconds(5));
     drain();
   }
 
   void drain() {
+    // An idle limit, not a total one: a slow client still sending a large
+    // refused body keeps the connection until it is done.
+    stream_.expires_after(std::chrono::seconds(15));
     stream_.async_read_some(net::buffer(drainBuffer_), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
       self->drained_ += n;
       if (ec || self->drained_ > (64u << 20)) return self->close({});
