@@ -9,6 +9,7 @@
 #include "app/identity.h"
 #include "app/launch_args.h"
 #include "assets/scheme_handler.h"
+#include "platform/platform_quit_signals.h"
 // The deep-link group keeps this process the only running one and takes the
 // launch's links; until that group is built there is nothing to claim.
 #if __has_include("commands/deeplink.h")
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
     case app::ContextThreadResult::Built:
       break;
   }
+
+  // The system's quit command ends the app the way the tray's quit item does.
+  platform::install_quit_signal_handler([] { QApplication::exit(0); });
 
   app::HostApp host(*context);
   if (!host.setup(start_hidden)) qFatal("the application could not run: the tray could not be built");

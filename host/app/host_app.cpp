@@ -58,6 +58,11 @@ HostApp::HostApp(const AppContext& context, QObject* parent) : QObject(parent), 
   script.setRunsOnSubFrames(false);
   script.setSourceCode(bridge::bridge_script(bridge_->token()));
   page_->scripts().insert(script);
+  // A crashed or killed renderer would leave an empty window: load the client again.
+  connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+            if (status != QWebEnginePage::NormalTerminationStatus) page_->triggerAction(QWebEnginePage::Reload);
+          });
   // A reload starts a new page: the old page's subscriptions end with it.
   connect(page_, &QWebEnginePage::loadStarted, this, [this] { bridge_->events().clear(); });
 
@@ -87,23 +92,35 @@ HostApp::HostApp(const AppContext& context, QObject* parent) : QObject(parent), 
 }
 
 HostApp::~HostApp() {
-  // Pool tasks reply through the bridge; let them finish before it goes.
-  pool_.waitForDone();
+  // Pool tasks reply through the bridge, so they end first: transfers stop,
+  // no new dialog opens, and the main thread keeps serving the calls a pool
+  // task may be waiting on.
+  quitting_ = true;
+  while (!pool_.waitForDone(50)) QCoreApplication::processEvents();
   window_.reset();
 }
 
 bridge::TransferServices HostApp::transfer_services() {
   bridge::TransferServices services;
   services.accept_local_dev_certificates = context_.accept_local_dev_certificates;
+  services.quitting = &quitting_;
   services.open_url = [](const std::string& url) { return platform::open_url_in_default_browser(url); };
   MainWindow* window = window_.get();
-  services.ask_save_path = [window](const std::string& suggested) -> std::optional<std::optional<std::string>> {
+  const std::atomic<bool>* quitting = &quitting_;
+  services.ask_save_path = [window, quitting](const std::string& suggested) -> std::optional<std::optional<std::string>> {
     QString chosen;
+    bool shown = false;
     // Dialogs belong to the GUI thread; the pool thread waits for the answer.
-    bool shown = QMetaObject::invokeMethod(
-        qApp, [&] { chosen = QFileDialog::getSaveFileName(window, QString(), QString::fromStdString(suggested)); },
+    // None opens once the app is quitting.
+    bool delivered = QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          if (quitting->load()) return;
+          shown = true;
+          chosen = QFileDialog::getSaveFileName(window, QString(), QString::fromStdString(suggested));
+        },
         Qt::BlockingQueuedConnection);
-    if (!shown) return std::nullopt;
+    if (!delivered || !shown) return std::nullopt;
     if (chosen.isEmpty()) return std::optional<std::string>();
     return std::optional<std::string>(chosen.toStdString());
   };

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QThreadPool>
+#include <atomic>
 #include <memory>
 
 #include "app/context.h"
@@ -40,6 +41,7 @@ class HostApp : public QObject {
   void grant_page_features();
 
   const AppContext& context_;
+  std::atomic<bool> quitting_{false};
   QThreadPool pool_;
   QWebEngineProfile* profile_;
   assets::SchemeHandler* scheme_handler_;

@@ -1,5 +1,7 @@
 #include "bridge/catalogue.h"
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 
 namespace vesmoro::bridge {
@@ -64,6 +66,22 @@ bool matches(ArgType type, const Json& v) {
   return false;
 }
 
+// Page input must never end the process: a handler that throws still answers,
+// and a handler that answers twice is heard once.
+void run_guarded(const Handler& handler, const Json& args, Reply reply) {
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  Reply once = [answered, reply = std::move(reply)](Outcome outcome) {
+    if (!answered->exchange(true)) reply(std::move(outcome));
+  };
+  try {
+    handler(args, once);
+  } catch (const std::exception& e) {
+    once(Outcome::failure(std::string("command failed: ") + e.what()));
+  } catch (...) {
+    once(Outcome::failure("command failed"));
+  }
+}
+
 }  // namespace
 
 long long channel_id(const Json& value) {
@@ -123,12 +141,12 @@ void Catalogue::dispatch(const Caller& caller, const std::string& name, const Js
   }
   const CommandRow& row = it->second;
   if (row.runs == Runs::Sync) {
-    row.handler(object_args, std::move(reply));
+    run_guarded(row.handler, object_args, std::move(reply));
     return;
   }
   Handler handler = row.handler;
   run_async_([handler, object_args = std::move(object_args), reply = std::move(reply)]() mutable {
-    handler(object_args, std::move(reply));
+    run_guarded(handler, object_args, std::move(reply));
   });
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ struct TransferServices {
   /// Starts the system's URL opener without a shell; false when it cannot start.
   std::function<bool(const std::string& url)> open_url;
   bool accept_local_dev_certificates = false;
+  /// Set when the app quits: transfers in flight stop instead of holding the exit.
+  const std::atomic<bool>* quitting = nullptr;
 };
 
 /// Everything a command group may reach. Handed to every `register_<group>`.

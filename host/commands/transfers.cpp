@@ -44,7 +44,7 @@ Outcome download(const TransferServices& services, const Json& args) {
 
   auto client = transfer::build_local_aware_http_client(std::get<QUrl>(url), services.accept_local_dev_certificates);
   if (!client) return Outcome::failure("Yükleme istemcisi hazırlanamadı.");
-  auto response = transfer::send_request(*client, std::get<QUrl>(url), "GET", {}, {});
+  auto response = transfer::send_request(*client, std::get<QUrl>(url), "GET", {}, {}, services.quitting);
   if (!response.transport_ok || response.status < 200 || response.status > 299) {
     return Outcome::failure("Dosya indirilemedi.");
   }
@@ -79,7 +79,8 @@ Outcome upload(const TransferServices& services, const Json& args) {
                          QString::number(QRandomGenerator::system()->generate64(), 16).toStdString();
   std::string body = transfer::encode_multipart(form, boundary);
   auto response = transfer::send_request(*client, std::get<QUrl>(url), "POST", QByteArray::fromStdString(body),
-                                         {{"Content-Type", QByteArray::fromStdString("multipart/form-data; boundary=" + boundary)}});
+                                         {{"Content-Type", QByteArray::fromStdString("multipart/form-data; boundary=" + boundary)}},
+                                         services.quitting);
   if (!response.transport_ok) return Outcome::failure("Dosya depolama servisine güvenli bağlantı kurulamadı.");
   if (response.status >= 200 && response.status <= 299) return Outcome::success(nullptr);
   if (response.status == 413) return Outcome::failure("Dosya boyutu izin verilen sınırı aşıyor.");

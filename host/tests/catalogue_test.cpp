@@ -107,6 +107,19 @@ TEST_F(CatalogueTest, DuplicateNamesAreRefused) {
   EXPECT_FALSE(call("open_external_url", Json::object()).ok);
 }
 
+TEST_F(CatalogueTest, AThrowingHandlerStillAnswersOnce) {
+  catalogue_.add({"plugin:path|join", {}, Runs::Sync, [](const Json&, Reply reply) {
+                    reply(Outcome::success(1));
+                    throw std::runtime_error("after replying");
+                  }});
+  catalogue_.add({"plugin:path|normalize", {}, Runs::Async,
+                  [](const Json& args, Reply) { (void)args.at("missing").get<std::string>(); }});
+  EXPECT_EQ(call("plugin:path|join", Json::object()).value, 1);
+  Outcome thrown = call("plugin:path|normalize", Json::object());
+  EXPECT_FALSE(thrown.ok);
+  EXPECT_TRUE(thrown.value.get<std::string>().starts_with("command failed")) << thrown.value.dump();
+}
+
 TEST(PermissionSet, MatchesTheWindowCapability) {
   PermissionSet set = main_window_permissions();
   for (const char* allowed : {"plugin:window|minimize", "plugin:window|close", "plugin:window|start_dragging",

@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslSocket>
+#include <QTimer>
 
 #include "transfer/web_url.h"
 
@@ -20,7 +21,7 @@ std::unique_ptr<HttpClient> build_local_aware_http_client(const QUrl& url, bool 
 }
 
 HttpResponse send_request(HttpClient& client, const QUrl& url, const QByteArray& method, const QByteArray& body,
-                          const QList<QPair<QByteArray, QByteArray>>& headers) {
+                          const QList<QPair<QByteArray, QByteArray>>& headers, const std::atomic<bool>* abort) {
   QNetworkRequest request(url);
   for (const auto& [name, value] : headers) request.setRawHeader(name, value);
   QNetworkReply* reply = client.manager->sendCustomRequest(request, method, body);
@@ -29,6 +30,13 @@ HttpResponse send_request(HttpClient& client, const QUrl& url, const QByteArray&
   }
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QTimer watch;
+  if (abort) {
+    QObject::connect(&watch, &QTimer::timeout, reply, [abort, reply] {
+      if (abort->load()) reply->abort();
+    });
+    watch.start(100);
+  }
   if (!reply->isFinished()) loop.exec();
 
   HttpResponse response;

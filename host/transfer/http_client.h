@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QPair>
 #include <QUrl>
+#include <atomic>
 #include <memory>
 
 namespace vesmoro::transfer {
@@ -27,7 +28,9 @@ struct HttpResponse {
 
 /// Sends one request and waits for the whole answer (the caller is a pool
 /// thread, so a local event loop runs the client).
+/// `abort`, when given, is polled: once set, the request stops as a transport failure.
 HttpResponse send_request(HttpClient& client, const QUrl& url, const QByteArray& method, const QByteArray& body,
-                          const QList<QPair<QByteArray, QByteArray>>& headers);
+                          const QList<QPair<QByteArray, QByteArray>>& headers,
+                          const std::atomic<bool>* abort = nullptr);
 
 }  // namespace vesmoro::transfer

@@ -1,5 +1,8 @@
 // What the host makes of its command line: only "--hidden", exactly.
 import assert from "node:assert/strict";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import { test } from "node:test";
 import { freePort, invoke, isListening, startHost } from "../support/host.ts";
 
@@ -27,5 +30,22 @@ test("--hidden starts hidden; a near miss does not", async () => {
     } finally {
       await host.stop();
     }
+  }
+});
+
+test("the system's quit ends the host cleanly and the page's storage survives", async () => {
+  const home = await mkdtemp(path.join(tmpdir(), "vesmoro-restart-"));
+  try {
+    const first = await startHost({ home });
+    await first.page.evaluate(() => localStorage.setItem("e2e-marker", "kept"));
+    assert.equal(await first.stop(), 0, first.output());
+    const second = await startHost({ home });
+    try {
+      assert.equal(await second.page.evaluate(() => localStorage.getItem("e2e-marker")), "kept");
+    } finally {
+      await second.stop();
+    }
+  } finally {
+    await rm(home, { recursive: true, force: true });
   }
 });

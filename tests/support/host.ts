@@ -1,6 +1,6 @@
 // Starts the real desktop host under Xvfb and drives its web view over the
 // DevTools protocol (QTWEBENGINE_REMOTE_DEBUGGING), as design.md section 3 says.
-import { spawn, type ChildProcess } from "node:child_process";
+import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import net from "node:net";
 import { tmpdir } from "node:os";
@@ -14,6 +14,8 @@ export interface HostOptions {
   args?: string[];
   /** Extra environment for the host. */
   env?: Record<string, string>;
+  /** Use this home folder and keep it after stop (for restarts); else a fresh one is made and removed. */
+  home?: string;
 }
 
 export interface RunningHost {
@@ -24,7 +26,8 @@ export interface RunningHost {
   home: string;
   /** Standard output and error of the host so far (for failure messages). */
   output(): string;
-  stop(): Promise<void>;
+  /** Ends the host the way the system's quit does (SIGTERM); resolves to its exit status. */
+  stop(): Promise<number | null>;
 }
 
 export function hostExecutable(): string {
@@ -67,31 +70,45 @@ async function waitFor<T>(what: string, timeoutMs: number, probe: () => Promise<
   }
 }
 
-function stopProcessGroup(child: ChildProcess): Promise<void> {
+// The host runs as a child of xvfb-run; its pid, found through its parent.
+function hostPid(runner: ChildProcess): number | undefined {
+  try {
+    const rows = execFileSync("ps", ["-o", "pid=,comm=", "--ppid", String(runner.pid)], { encoding: "utf8" });
+    const row = rows.split("\n").map((r) => r.trim().split(/\s+/)).find(([, name]) => name === "vesmoro");
+    return row ? Number(row[0]) : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+// SIGTERM to the host alone, as the system's quit would send it; xvfb-run then
+// ends with the host's status. Whatever is left after 10 s is killed.
+function stopHost(runner: ChildProcess): Promise<number | null> {
   return new Promise((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) return resolve();
-    const kill = (signal: NodeJS.Signals) => {
+    if (runner.exitCode !== null || runner.signalCode !== null) return resolve(runner.exitCode);
+    const killGroup = () => {
       try {
-        // xvfb-run, Xvfb and the host share the group we created.
-        process.kill(-child.pid!, signal);
+        process.kill(-runner.pid!, "SIGKILL");
       } catch {
         /* already gone */
       }
     };
-    const timer = setTimeout(() => kill("SIGKILL"), 5000);
-    child.once("exit", () => {
+    const timer = setTimeout(killGroup, 10_000);
+    runner.once("exit", (code) => {
       clearTimeout(timer);
-      resolve();
+      resolve(code);
     });
-    kill("SIGTERM");
+    const pid = hostPid(runner);
+    if (pid) process.kill(pid, "SIGTERM");
+    else killGroup();
   });
 }
 
 /** Starts the host with a private home and XDG folders and connects to it. */
 export async function startHost(options: HostOptions = {}): Promise<RunningHost> {
-  const home = await mkdtemp(path.join(tmpdir(), "vesmoro-host-"));
+  const home = options.home ?? (await mkdtemp(path.join(tmpdir(), "vesmoro-host-")));
   const runtime = path.join(home, "runtime");
-  await mkdir(runtime, { mode: 0o700 });
+  await mkdir(runtime, { mode: 0o700, recursive: true });
   const debugPort = await freePort();
   let log = "";
   const child = spawn("xvfb-run", ["-a", "-s", "-screen 0 1920x1080x24", hostExecutable(), ...(options.args ?? [])], {
@@ -113,8 +130,9 @@ export async function startHost(options: HostOptions = {}): Promise<RunningHost>
   child.stderr!.on("data", (d) => (log += d));
   const output = () => log;
   const stop = async () => {
-    await stopProcessGroup(child);
-    await rm(home, { recursive: true, force: true });
+    const status = await stopHost(child);
+    if (!options.home) await rm(home, { recursive: true, force: true });
+    return status;
   };
 
   try {
@@ -139,7 +157,7 @@ export async function startHost(options: HostOptions = {}): Promise<RunningHost>
       output,
       stop: async () => {
         await browser.disconnect().catch(() => undefined);
-        await stop();
+        return stop();
       },
     };
   } catch (error) {
