@@ -31,6 +31,20 @@ TEST(Migrations, AppliedInVersionOrderOnceEach) {
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t"), 2);
 }
 
+TEST(Migrations, AVersionBelowTheHighestRecordedStillRuns) {
+  test_support::TempDir dir;
+  store::Db db(dir.path() / "db.sqlite");
+  EXPECT_EQ(store::applyMigrations(db, {{1, "create", "CREATE TABLE t (x INTEGER);"}, {300, "late", "INSERT INTO t VALUES (300);"}}), 2);
+  // A newer build brings 200, numbered between the two already applied.
+  std::vector<Migration> list{{1, "create", "CREATE TABLE t (x INTEGER);"},
+                              {200, "middle", "INSERT INTO t VALUES (200);"},
+                              {300, "late", "INSERT INTO t VALUES (300);"}};
+  EXPECT_EQ(store::applyMigrations(db, list), 1);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t WHERE x = 200"), 1);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t"), 2);
+  EXPECT_EQ(store::applyMigrations(db, list), 0);
+}
+
 TEST(Migrations, FailingMigrationLeavesNoTraceAndStopsTheRun) {
   test_support::TempDir dir;
   store::Db db(dir.path() / "db.sqlite");

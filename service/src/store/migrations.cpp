@@ -25,10 +25,19 @@ int applyMigrations(Db& db, const std::vector<Migration>& migrations) {
   }
   std::sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->version < b->version; });
 
-  const int current = currentSchemaVersion(db);
+  // Every version not yet recorded runs, not only those above the highest:
+  // a domain's migration numbered below another domain's newer one (say 2xx
+  // arriving after 3xx was applied) must still be applied on existing data.
+  currentSchemaVersion(db);  // makes sure schema_version exists
+  std::set<int> recorded;
+  {
+    auto c = db.connect();
+    auto st = c.query("SELECT version FROM schema_version");
+    while (st.step()) recorded.insert(static_cast<int>(st.integer(0)));
+  }
   int applied = 0;
   for (const auto* m : ordered) {
-    if (m->version <= current) continue;
+    if (recorded.count(m->version)) continue;
     try {
       db.transaction([&](Connection& c) {
         c.exec(m->sql);

@@ -17,7 +17,7 @@ struct Migration {
 /// The migrations compiled into this binary, ordered by version.
 const std::vector<Migration>& embeddedMigrations();
 
-/// Applies every migration newer than the recorded version. Throws on a
+/// Applies, in version order, every migration not yet recorded. Throws on a
 /// duplicate version or a failing migration (which leaves no trace behind).
 /// Returns the number applied.
 int applyMigrations(Db& db, const std::vector<Migration>& migrations);
