@@ -3,6 +3,7 @@
 #include "app/chat_module.h"
 #include "auth/routes.h"
 #include "hub/endpoint.h"
+#include "social/module.h"
 #include "storage/routes.h"
 #include "users/routes.h"
 
@@ -14,6 +15,7 @@ void registerRoutes(http::Router& router, Services& services, hub::Negotiations&
   storage::registerStorageRoutes(router, services);
   hub::registerHubRoutes(router, services, negotiations);
   chat::registerRoutes(router, services);
+  social::registerRoutes(router, services);
 }
 
 http::Authenticator makeAuthenticator(Services& services) {
