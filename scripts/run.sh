@@ -18,7 +18,7 @@ start_server() {
   local log="$build/$name.log"
   "$@" >"$log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     if grep -q '^listening on ' "$log"; then echo "[run] $name: $(grep -m1 '^listening on ' "$log")"; return 0; fi
     if ! kill -0 "${pids[-1]}" 2>/dev/null; then break; fi
     sleep 0.1
@@ -31,8 +31,9 @@ start_server() {
 if [ -x "$build/service/vesmoro-service" ]; then
   start_server vesmoro-service "$build/service/vesmoro-service" --demo-data
 fi
+# Voice needs the media server; without it the app still runs, with voice unavailable.
 if [ -x "$build/media/vesmoro-media" ]; then
-  start_server vesmoro-media "$build/media/vesmoro-media"
+  start_server vesmoro-media "$build/media/vesmoro-media" || echo "[run] voice is unavailable: vesmoro-media did not start" >&2
 fi
 
 "$build/host/vesmoro" "$@"
