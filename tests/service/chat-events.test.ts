@@ -2,7 +2,8 @@
 // REST calls make the hub deliver, and which groups a user may join.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { HubConnectionBuilder, LogLevel, type HubConnection } from '@microsoft/signalr';
+import { type HubConnection } from '@microsoft/signalr';
+import { connectHub } from '../support/hub.ts';
 import { world, type Client, type World } from './chat-helpers.ts';
 
 let w: World;
@@ -16,15 +17,7 @@ after(async () => {
   await w?.service.stop();
 });
 
-async function connect(who: Client): Promise<HubConnection> {
-  const c = new HubConnectionBuilder()
-    .withUrl(`${w.service.origin}/hubs/chat`, { accessTokenFactory: () => who.token })
-    .configureLogging(LogLevel.None)
-    .build();
-  await c.start();
-  open.push(c);
-  return c;
-}
+const connect = (who: Client) => connectHub(w.service.origin, who.token, open);
 
 /** Resolves with the first event of that name whose payload passes the filter. */
 function next(c: HubConnection, event: string, filter: (p: any) => boolean = () => true, ms = 5000): Promise<any> {

@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import * as signalR from '@microsoft/signalr';
 import { api, loginUser, registerUser, startService, type RunningService, type SignedIn } from '../support/service.ts';
+import { connectHub } from '../support/hub.ts';
 
 let svc: RunningService;
 let alice: SignedIn;
@@ -27,15 +28,7 @@ after(async () => {
   await svc?.stop();
 });
 
-async function connect(who: SignedIn): Promise<signalR.HubConnection> {
-  const conn = new signalR.HubConnectionBuilder()
-    .withUrl(`${svc.origin}/hubs/chat`, { accessTokenFactory: () => who.accessToken })
-    .configureLogging(signalR.LogLevel.None)
-    .build();
-  await conn.start();
-  open.push(conn);
-  return conn;
-}
+const connect = (who: SignedIn) => connectHub(svc.origin, who.accessToken, open);
 
 /** Collects the arguments of one event on a connection. */
 function collect(conn: signalR.HubConnection, event: string): any[][] {

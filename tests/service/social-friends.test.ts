@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import * as signalR from '@microsoft/signalr';
 import { api, registerUser, startService, type RunningService, type SignedIn } from '../support/service.ts';
+import { connectHub } from '../support/hub.ts';
 
 let svc: RunningService;
 let ann: SignedIn;
@@ -31,15 +32,7 @@ async function searchState(u: SignedIn, q: string, target: SignedIn) {
   return res.body.find((r: any) => r.userId === id(target));
 }
 
-async function connect(who: SignedIn): Promise<signalR.HubConnection> {
-  const conn = new signalR.HubConnectionBuilder()
-    .withUrl(`${svc.origin}/hubs/chat`, { accessTokenFactory: () => who.accessToken })
-    .configureLogging(signalR.LogLevel.None)
-    .build();
-  await conn.start();
-  open.push(conn);
-  return conn;
-}
+const connect = (who: SignedIn) => connectHub(svc.origin, who.accessToken, open);
 function collect(conn: signalR.HubConnection, event: string): any[] {
   const seen: any[] = [];
   conn.on(event, (payload: any) => seen.push(payload));
