@@ -313,6 +313,7 @@ export interface SlashCommand {
   description: string;
   botDisplayName: string;
   botAvatarUrl: string | null;
+  options?: { name: string; required: boolean }[];
 }
 
 export interface VoiceParticipant {

@@ -106,6 +106,13 @@ export const chat = family({
   "chat.composer.": {
     menuOpen: ["Add to message", "Mesaja ekle"],
     uploadFile: ["Upload file", "Dosya yükle"],
+    textMuted: ["You are muted in this server and cannot send messages.", "Bu sunucuda susturuldun, mesaj gönderemezsin."],
+    timedOut: ["You are timed out until {time}.", "{time} saatine kadar zaman aşımındasın."],
+  },
+  "chat.mentionSuggestions.": {
+    users: ["Users", "Kullanıcılar"],
+    roles: ["Roles", "Roller"],
+    role: ["Role", "Rol"],
   },
   "chat.gif.": {
     title: ["Pick a GIF", "Bir GIF seç"],

@@ -1,0 +1,269 @@
+import { useEffect, useRef, useState } from "react";
+import { LinkPreviewResolver, type PreviewState } from "../../core/api/linkPreviewResolver";
+import { useChannelMessageStore } from "../../core/messages/channelMessageStore";
+import type { Channel, Role, ServerMember, SlashCommand } from "../../core/records/types";
+import { sendTyping } from "../../core/realtime/hub";
+import { useAuthStore } from "../../core/session/authStore";
+import { useServerStore } from "../../core/servers/serverStore";
+import { toast } from "../../core/toast/toastStore";
+import { formatDateTime, t as translate, useLocale, useT } from "../i18n";
+import { resolveCommand } from "./commands";
+import { AttachmentTray, CommandBar, ComposerLinkPreview, ReplyBar, TypingLine } from "./ComposerParts";
+import { useChannelAttachments, useChannelDraft, useComposerStore, useReplyTarget } from "./composerStore";
+import { decodeMentions, insertText, type EditorValue } from "./mentions";
+import { MentionEditor, type MentionEditorHandle } from "./MentionEditor";
+import { secondsLeft, sendBlock, slowmodeBinds, TypingThrottle } from "./pacing";
+import { PollDialog } from "./PollDialog";
+import { AddMenu, EmojiPicker } from "./Popovers";
+import { checkSend, performSend } from "./send";
+import "./composer.css";
+
+const NO_MEMBERS: readonly ServerMember[] = [];
+const NO_ROLES: readonly Role[] = [];
+const NO_COMMANDS: readonly SlashCommand[] = [];
+const NO_CHANNELS: readonly Channel[] = [];
+
+type Popover = "add" | "emoji" | null;
+
+/** Seconds left of the channel's slowmode wait, ticking once a second while there is one. */
+function useSlowmodeLeft(channelId: string): number {
+  const until = useComposerStore((s) => s.slowmodeUntil[channelId] ?? 0);
+  const [now, setNow] = useState(Date.now());
+  useEffect(() => {
+    if (secondsLeft(until) === 0) return;
+    const timer = setInterval(() => setNow(Date.now()), 250);
+    return () => clearInterval(timer);
+  }, [until]);
+  return secondsLeft(until, now);
+}
+
+/** The link preview of the text being written, owned by one mounted composer per channel. */
+function useLinkPreview(channelId: string, text: string) {
+  const [state, setState] = useState<PreviewState>(null);
+  const resolver = useRef<LinkPreviewResolver | null>(null);
+  useEffect(() => {
+    const r = new LinkPreviewResolver(setState);
+    resolver.current = r;
+    return () => {
+      r.close();
+      setState(null);
+    };
+  }, [channelId]);
+  // A command text is no message: nothing of it is previewed.
+  const previewed = text.trimStart().startsWith("/") ? "" : text;
+  useEffect(() => resolver.current?.setText(previewed), [previewed, channelId]);
+  return { state, resolver };
+}
+
+export function Composer({ serverId, channelId }: { serverId: string; channelId: string }) {
+  const t = useT();
+  const locale = useLocale();
+  const me = useAuthStore((s) => s.user?.id ?? null);
+  const server = useServerStore((s) => s.servers.find((x) => x.id === serverId) ?? null);
+  const channel = useServerStore((s) => (s.channels[serverId] ?? NO_CHANNELS).find((c) => c.id === channelId) ?? null);
+  const members = useServerStore((s) => s.members[serverId] ?? NO_MEMBERS);
+  const roles = useServerStore((s) => s.roles[serverId] ?? NO_ROLES);
+  const commands = useServerStore((s) => s.commands[serverId] ?? NO_COMMANDS);
+  const value = useChannelDraft(channelId);
+  const attachments = useChannelAttachments(channelId);
+  const replyTarget = useReplyTarget(channelId);
+  const slowLeft = useSlowmodeLeft(channelId);
+  const [busy, setBusy] = useState(0);
+  const [popover, setPopover] = useState<Popover>(null);
+  const [pollOpen, setPollOpen] = useState(false);
+  const [pickedCommandId, setPickedCommandId] = useState<string | null>(null);
+  const editor = useRef<MentionEditorHandle>(null);
+  const fileInput = useRef<HTMLInputElement>(null);
+  const typing = useRef(new TypingThrottle(() => void sendTyping(channelId)));
+  const { state: preview, resolver } = useLinkPreview(channelId, value.text);
+
+  useEffect(() => {
+    const throttle = new TypingThrottle(() => void sendTyping(channelId));
+    typing.current = throttle;
+    setPickedCommandId(null);
+    setPopover(null);
+    // Leaving a channel drops its reply target and the files picked for it; the text stays as a draft.
+    return () => {
+      useChannelMessageStore.getState().clearReplyTarget(channelId);
+      useComposerStore.getState().clearAttachments(channelId);
+    };
+  }, [channelId]);
+
+  const store = useComposerStore.getState;
+  const meMember = members.find((m) => m.userId === me);
+  const block = sendBlock(meMember, server, Date.now());
+  const slowmode = channel !== null && slowmodeBinds(channel, server, me);
+  const resolution = value.text.trimStart().startsWith("/") ? resolveCommand(value.text, commands, pickedCommandId) : null;
+  const resolvedCommand = resolution?.kind === "resolved" ? resolution.command : null;
+
+  const setValue = (next: EditorValue) => {
+    store().setDraft(channelId, next);
+    typing.current.changed(next.text);
+    if (pickedCommandId) {
+      const picked = commands.find((c) => c.id === pickedCommandId);
+      const typed = /^\s*\/(\S*)/.exec(next.text)?.[1]?.toLowerCase();
+      if (!picked || picked.name.toLowerCase() !== typed) setPickedCommandId(null);
+    }
+  };
+
+  const send = async () => {
+    if (busy > 0 || slowLeft > 0 || block) return;
+    const req = {
+      channelId,
+      value,
+      attachments,
+      replyTarget,
+      commands,
+      pickedCommandId,
+      previewFields: resolver.current?.sendFields() ?? {},
+    };
+    const check = checkSend(req);
+    if (!check.ok) {
+      if (check.toast) toast.error(translate(check.toast));
+      return;
+    }
+    setBusy((n) => n + 1);
+    const outcome = await performSend(req, check.command);
+    if (outcome.kind === "sent") {
+      store().setDraft(channelId, { text: "", ranges: [] });
+      store().setReplyTarget(channelId, null);
+      store().clearAttachments(channelId);
+      setPickedCommandId(null);
+      if (slowmode && channel && !check.command) store().setSlowmodeUntil(channelId, Date.now() + channel.slowmodeSeconds * 1000);
+    } else {
+      store().setDraft(channelId, decodeMentions(outcome.restore, members, roles));
+      if (outcome.slowmodeSeconds) store().setSlowmodeUntil(channelId, Date.now() + outcome.slowmodeSeconds * 1000);
+    }
+    setBusy((n) => n - 1);
+    requestAnimationFrame(() => editor.current?.focus());
+  };
+
+  const addFiles = (files: File[]) => store().addFiles(channelId, files);
+  const pickEmoji = (emoji: string) => {
+    const caret = editor.current?.caret() ?? value.text.length;
+    const next = insertText(value, caret, emoji);
+    setValue(next.value);
+    editor.current?.setCaret(next.caret);
+    setPopover(null);
+    editor.current?.focus();
+  };
+
+  const isBusy = busy > 0;
+  const blockedText =
+    block === "timedOut" && meMember?.timedOutUntil
+      ? t("chat.composer.timedOut", { time: formatDateTime(locale, meMember.timedOutUntil) })
+      : block === "textMuted"
+        ? t("chat.composer.textMuted")
+        : null;
+  const canSend = !isBusy && !block && slowLeft === 0 && (value.text.trim() !== "" || attachments.length > 0);
+
+  return (
+    <div className={`composer${block ? " is-blocked" : ""}`} data-channel-id={channelId}>
+      <TypingLine channelId={channelId} meId={me} />
+      <div className="composer-shell">
+        <div className="composer-side">
+          <button
+            type="button"
+            className={`composer-icon-button${popover === "add" ? " is-active" : ""}`}
+            aria-label={t("chat.composer.menuOpen")}
+            title={t("chat.composer.menuOpen")}
+            aria-haspopup="menu"
+            aria-expanded={popover === "add"}
+            disabled={isBusy || !!block}
+            onClick={() => setPopover(popover === "add" ? null : "add")}
+          >
+            +
+          </button>
+          {popover === "add" && (
+            <AddMenu
+              attachmentCount={attachments.length}
+              onClose={() => setPopover(null)}
+              onUpload={() => {
+                setPopover(null);
+                fileInput.current?.click();
+              }}
+              onPoll={() => {
+                setPopover(null);
+                setPollOpen(true);
+              }}
+            />
+          )}
+          <input
+            ref={fileInput}
+            type="file"
+            multiple
+            hidden
+            className="composer-file-input"
+            onChange={(e) => {
+              addFiles([...(e.target.files ?? [])]);
+              e.target.value = "";
+            }}
+          />
+        </div>
+        <div className="composer-main">
+          <AttachmentTray items={attachments} disabled={isBusy} onRemove={(id) => store().removeAttachment(channelId, id)} />
+          <ComposerLinkPreview state={preview} onDismiss={() => resolver.current?.dismiss()} />
+          {replyTarget && <ReplyBar target={replyTarget} members={members} roles={roles} onClear={() => store().setReplyTarget(channelId, null)} />}
+          {resolvedCommand && <CommandBar command={resolvedCommand} />}
+          {slowLeft > 0 && (
+            <p className="composer-notice is-slowmode" role="status">
+              {t("errors.api.messages.slowmode_rate_limited", { retryAfterSeconds: slowLeft })}
+            </p>
+          )}
+          <MentionEditor
+            handle={editor}
+            value={value}
+            onChange={setValue}
+            onSubmit={() => void send()}
+            serverId={serverId}
+            disabled={isBusy || !!block}
+            placeholder={blockedText ?? t("chat.placeholder", { channel: channel?.name ?? "" })}
+            className="composer-editor"
+            onPasteFiles={addFiles}
+            commands={commands}
+            onPickCommand={(c) => setPickedCommandId(c.id)}
+            autoFocus
+          />
+        </div>
+        <div className="composer-side is-end">
+          <button
+            type="button"
+            className="composer-icon-button is-text"
+            aria-label={t("chat.addGif")}
+            title={t("chat.addGif")}
+            disabled={isBusy || !!block}
+            // This build has no GIF service key, so the picker stays closed.
+            onClick={() => toast.info(t("chat.gifComingSoon"))}
+          >
+            {t("chat.gif.shortLabel")}
+          </button>
+          <button
+            type="button"
+            className={`composer-icon-button${popover === "emoji" ? " is-active" : ""}`}
+            aria-label={t("chat.emoji")}
+            title={t("chat.emoji")}
+            aria-haspopup="menu"
+            aria-expanded={popover === "emoji"}
+            disabled={isBusy || !!block}
+            onMouseDown={(e) => e.preventDefault()}
+            onClick={() => setPopover(popover === "emoji" ? null : "emoji")}
+          >
+            ☺
+          </button>
+          {popover === "emoji" && <EmojiPicker onPick={pickEmoji} onClose={() => setPopover(null)} />}
+          <button
+            type="button"
+            className="composer-send-button"
+            aria-label={isBusy ? t("chat.sending") : t("chat.send")}
+            title={isBusy ? t("chat.sending") : t("chat.send")}
+            disabled={!canSend}
+            onClick={() => void send()}
+          >
+            ➤
+          </button>
+        </div>
+      </div>
+      {pollOpen && <PollDialog channelId={channelId} onClose={() => setPollOpen(false)} />}
+    </div>
+  );
+}

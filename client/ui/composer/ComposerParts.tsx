@@ -1,0 +1,154 @@
+import type { PreviewState } from "../../core/api/linkPreviewResolver";
+import type { Message, Role, ServerMember, SlashCommand } from "../../core/records/types";
+import { useRealtimeStore, type TypingEntry } from "../../core/realtime/realtimeStore";
+import { useT } from "../i18n";
+import { commandSyntax } from "./commands";
+import type { ComposerAttachment } from "./composerStore";
+import { formatSize, replyPreview } from "./replyPreview";
+
+export function ReplyBar({ target, members, roles, onClear }: { target: Message; members: readonly ServerMember[]; roles: readonly Role[]; onClear(): void }) {
+  const t = useT();
+  return (
+    <div className="composer-reply-bar">
+      <span className="composer-reply-kicker">{t("chat.replying")}</span>
+      <strong className="composer-reply-author">{target.authorDisplayName}</strong>
+      <span className="composer-reply-preview">{replyPreview(target, members, roles, t)}</span>
+      <button type="button" className="icon-button composer-bar-close" aria-label={t("chat.clearReply")} title={t("chat.clearReply")} onClick={onClear}>
+        ×
+      </button>
+    </div>
+  );
+}
+
+function statusText(item: ComposerAttachment, t: ReturnType<typeof useT>): string | null {
+  switch (item.upload.state) {
+    case "uploading":
+      return t("chat.attachment.uploading");
+    case "uploaded":
+      return t("chat.attachment.ready");
+    case "error":
+      return item.upload.message;
+    default:
+      return null;
+  }
+}
+
+export function AttachmentTray({ items, disabled, onRemove }: { items: readonly ComposerAttachment[]; disabled: boolean; onRemove(id: string): void }) {
+  const t = useT();
+  if (items.length === 0) return null;
+  return (
+    <ul className="composer-attachments" aria-label={t("chat.attachments")}>
+      {items.map((item) => {
+        const status = statusText(item, t);
+        return (
+          <li key={item.id} className={`composer-attachment is-${item.upload.state}`} data-file-name={item.upload.file.name}>
+            <span className="composer-attachment-thumb" aria-hidden="true">
+              {item.previewUrl ? <img src={item.previewUrl} alt="" draggable={false} /> : <span>📄</span>}
+            </span>
+            <span className="composer-attachment-text">
+              <span className="composer-attachment-name">{item.upload.file.name}</span>
+              <span className="composer-attachment-meta">
+                {formatSize(item.upload.file.size)}
+                {status && <span className="composer-attachment-status">{` - ${status}`}</span>}
+              </span>
+            </span>
+            {item.upload.state === "uploading" && <span className="composer-attachment-progress" aria-hidden="true" />}
+            <button
+              type="button"
+              className="icon-button composer-attachment-remove"
+              aria-label={t("chat.removeAttachment")}
+              title={t("chat.removeAttachment")}
+              disabled={disabled}
+              onClick={() => onRemove(item.id)}
+            >
+              ×
+            </button>
+          </li>
+        );
+      })}
+    </ul>
+  );
+}
+
+function siteLabel(url: string, siteName: string | null, fallback: string): string {
+  if (siteName) return siteName;
+  try {
+    return new URL(url).hostname.replace(/^www\./, "") || fallback;
+  } catch {
+    return fallback;
+  }
+}
+
+/** The preview of the first link while writing: a loading card, then the resolved card with its dismiss button. */
+export function ComposerLinkPreview({ state, onDismiss }: { state: PreviewState; onDismiss(): void }) {
+  const t = useT();
+  if (!state || state.suppressed) return null;
+  const preview = state.preview;
+  const site = siteLabel(state.url, preview?.siteName ?? null, t("chat.linkPreview.fallbackSite"));
+  return (
+    <div className={`composer-link-preview${preview ? "" : " is-loading"}`}>
+      <span className="composer-link-media" aria-hidden="true">
+        {preview?.imageUrl ? <img src={preview.imageUrl} alt="" loading="lazy" draggable={false} /> : <span>🔗</span>}
+      </span>
+      <span className="composer-link-text">
+        {preview ? (
+          <>
+            <span className="composer-link-site">{site}</span>
+            <strong className="composer-link-title">{preview.title || site}</strong>
+            {preview.description && <span className="composer-link-description">{preview.description}</span>}
+            <span className="composer-link-url">{state.url}</span>
+          </>
+        ) : (
+          <>
+            <strong className="composer-link-title">{t("chat.linkPreview.loadingTitle")}</strong>
+            <span className="composer-link-description">{t("chat.linkPreview.loadingBody")}</span>
+          </>
+        )}
+      </span>
+      <button type="button" className="icon-button composer-bar-close" aria-label={t("chat.linkPreview.dismiss")} title={t("chat.linkPreview.dismiss")} onClick={onDismiss}>
+        ×
+      </button>
+    </div>
+  );
+}
+
+export function CommandBar({ command }: { command: SlashCommand }) {
+  return (
+    <div className="composer-command-bar">
+      <strong>{command.botDisplayName}</strong>
+      <code>{commandSyntax(command)}</code>
+      <span>{command.description}</span>
+    </div>
+  );
+}
+
+const NO_TYPING: readonly TypingEntry[] = [];
+
+/** Who else is typing here, or an empty line of the same height. */
+export function TypingLine({ channelId, meId }: { channelId: string; meId: string | null }) {
+  const t = useT();
+  const entries = useRealtimeStore((s) => s.typing[channelId] ?? NO_TYPING).filter((e) => e.userId !== meId);
+  const name = (e: TypingEntry) => e.displayName || e.username;
+  const text =
+    entries.length === 0
+      ? ""
+      : entries.length === 1
+        ? t("typing.one", { name: name(entries[0]!) })
+        : entries.length === 2
+          ? t("typing.two", { first: name(entries[0]!), second: name(entries[1]!) })
+          : t("typing.many", { count: entries.length });
+  return (
+    <div className="composer-typing-line" aria-live="polite">
+      {text && (
+        <>
+          <span className="composer-typing-dots" aria-hidden="true">
+            <span />
+            <span />
+            <span />
+          </span>
+          <span>{text}</span>
+        </>
+      )}
+    </div>
+  );
+}
