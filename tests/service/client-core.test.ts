@@ -3,56 +3,19 @@
 // message live into the channel message store.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { register } from 'node:module';
 import { startService, loginUser, api, type RunningService } from '../support/service.ts';
-
-/** Map-backed web storage: the client keeps its session there outside the desktop host. */
-class MemoryStorage {
-  private items = new Map<string, string>();
-  get length() { return this.items.size; }
-  key(i: number) { return [...this.items.keys()][i] ?? null; }
-  getItem(k: string) { return this.items.get(k) ?? null; }
-  setItem(k: string, v: string) { this.items.set(k, String(v)); }
-  removeItem(k: string) { this.items.delete(k); }
-  clear() { this.items.clear(); }
-}
-
-/**
- * The client reads its API origin from Vite's build-time `import.meta.env`;
- * here the client's modules are loaded as they are, with that object filled in.
- */
-function useApiOrigin(origin: string): void {
-  const hook = `
-    let env = "{}";
-    export async function initialize(data) { env = JSON.stringify({ VITE_API_ORIGIN: data.origin }); }
-    export async function load(url, context, nextLoad) {
-      const result = await nextLoad(url, context);
-      if (!url.includes("/client/") || result.source == null) return result;
-      const source = typeof result.source === "string" ? result.source : new TextDecoder().decode(result.source);
-      return source.includes("import.meta.env") ? { ...result, source: source.replaceAll("import.meta.env", env) } : result;
-    }`;
-  register(`data:text/javascript,${encodeURIComponent(hook)}`, { data: { origin } });
-}
+import { until, useClientCore } from './client-core-helpers.ts';
 
 let svc: RunningService;
 
 before(async () => {
   svc = await startService({ demoData: true });
-  Object.assign(globalThis, { localStorage: new MemoryStorage(), sessionStorage: new MemoryStorage() });
-  useApiOrigin(svc.origin);
+  useClientCore(svc.origin);
 });
 
 after(async () => {
   await svc?.stop();
 });
-
-async function until(check: () => boolean, what: string, ms = 10000): Promise<void> {
-  const end = Date.now() + ms;
-  while (!check()) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 25));
-  }
-}
 
 test('signs in, loads a server and receives another user\'s message live', async () => {
   const core = '../../client/core';

@@ -5,7 +5,7 @@ import {
   forceLogout,
   getValidAccessToken,
   isPlatformBanMessage,
-  refreshSession,
+  tokenAfterUnauthorized,
 } from "../session/session";
 
 /**
@@ -73,9 +73,9 @@ async function tokenForRequest(): Promise<string | null> {
   }
 }
 
-async function refreshedToken(): Promise<string | null> {
+async function refreshedToken(sent: string): Promise<string | null> {
   try {
-    return (await refreshSession({ restartRealtime: true }))?.accessToken ?? null;
+    return await tokenAfterUnauthorized(sent, true);
   } catch {
     return null;
   }
@@ -89,7 +89,7 @@ export async function request<T>(method: string, path: string, options: RequestO
   // Without a session there is nothing to refresh or end: a 401 then is the
   // answer itself (for example a wrong password) and goes to the caller.
   if (response.status === 401 && token !== null && !url.includes("/auth/refresh")) {
-    const fresh = await refreshedToken();
+    const fresh = await refreshedToken(token);
     if (fresh === null) return forceLogout();
     response = await send(method, url, options, fresh);
   }

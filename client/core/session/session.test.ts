@@ -30,6 +30,7 @@ beforeEach(() => {
   vi.mocked(hub.restartSignalR).mockClear();
   vi.mocked(hub.stopSignalR).mockClear();
   useAuthStore.setState({ user: null, isAuthenticated: false });
+  session.resetForcedLogoutForTests();
 });
 
 function storeTokens(access: string, refresh: string | null = "r1") {
@@ -93,6 +94,23 @@ describe("shared REST client and refresh", () => {
     expect(hub.restartSignalR).toHaveBeenCalledTimes(1);
   });
 
+  it("a 401 that arrives after another request refreshed retries with that token instead of refreshing again", async () => {
+    storeTokens("opaque-token");
+    const fresh = makeJwt(900);
+    service.on("POST /api/auth/refresh", () => ({ status: 200, body: signIn(fresh) }));
+    service.on("GET /api/servers", () => ({ status: 401 }));
+    // The slow request's 401 comes back only once the fast one has refreshed.
+    service.on("GET /api/friends", async (r) => {
+      if (r.authorization === `Bearer ${fresh}`) return { status: 200, body: { friends: [] } };
+      await vi.waitFor(() => expect(localStorage.getItem("accessToken")).toBe(fresh));
+      return { status: 401 };
+    });
+    const servers = api.get("/servers").catch((e: unknown) => e);
+    await expect(api.get("/friends")).resolves.toEqual({ friends: [] });
+    await servers;
+    expect(service.count("POST /api/auth/refresh")).toBe(1);
+  });
+
   it("a second 401 on the retried request reaches the caller", async () => {
     storeTokens("opaque-token");
     service.on("POST /api/auth/refresh", () => ({ status: 200, body: signIn(makeJwt(900)) }));
@@ -120,6 +138,7 @@ describe("shared REST client and refresh", () => {
     for (let i = 0; i < 3; i += 1) void api.get("/servers");
     await vi.waitFor(() => expect(reload).toHaveBeenCalled());
     await new Promise((r) => setTimeout(r, 50));
+    expect(reload).toHaveBeenCalledTimes(1);
     expect(service.count("POST /api/auth/refresh")).toBe(1);
     expect(localStorage.getItem("accessToken")).toBeNull();
     expect(localStorage.getItem("user")).toBeNull();

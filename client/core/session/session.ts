@@ -84,19 +84,19 @@ async function postRefresh(token: string): Promise<SignInResult | null> {
 /**
  * Exchanges the refresh token for a new pair. Any number of concurrent callers
  * share one request; the hub is restarted once afterwards if any of them asked.
+ * The refresh token is read inside the shared request: a caller that read it
+ * just before another refresh rotated it would otherwise send the spent token,
+ * which the service answers by revoking the whole session.
  */
-export async function refreshSession(options: { restartRealtime?: boolean } = {}): Promise<SignInResult | null> {
-  const token = await getStoredToken("refreshToken");
-  if (token === null) return null;
+export function refreshSession(options: { restartRealtime?: boolean } = {}): Promise<SignInResult | null> {
   if (options.restartRealtime) restartHubAfterRefresh = true;
-  if (runningRefresh) return runningRefresh;
-  runningRefresh = (async () => {
+  runningRefresh ??= (async () => {
+    let result: SignInResult | null = null;
     try {
-      const result = await postRefresh(token);
-      if (result === null) {
-        restartHubAfterRefresh = false;
-        return null;
-      }
+      const token = await getStoredToken("refreshToken");
+      if (token === null) return null;
+      result = await postRefresh(token);
+      if (result === null) return null;
       await storeSession(result);
       if (restartHubAfterRefresh) {
         restartHubAfterRefresh = false;
@@ -104,9 +104,9 @@ export async function refreshSession(options: { restartRealtime?: boolean } = {}
       }
       return result;
     } catch {
-      restartHubAfterRefresh = false;
       return null;
     } finally {
+      if (result === null) restartHubAfterRefresh = false;
       runningRefresh = null;
     }
   })();
@@ -150,21 +150,43 @@ export async function authorizedFetch(
   if (token === null) return null;
   const first = await fetch(url, withBearer(init, token));
   if (first.status !== 401 || !retryUnauthorized) return first;
-  const fresh = await getValidAccessToken({
-    forceRefresh: true,
-    minValiditySeconds: 0,
-    restartRealtime: restartRealtimeOnRefresh,
-  });
+  const fresh = await tokenAfterUnauthorized(token, restartRealtimeOnRefresh);
   if (fresh === null) return first;
   return fetch(url, withBearer(init, fresh));
 }
 
-/** Ends the session after a failed refresh; never resolves so no caller continues on stale state. */
-export async function forceLogout(): Promise<never> {
-  await stopSignalR().catch(() => undefined);
-  await clearStoredSession();
-  page.reload();
-  return new Promise<never>(() => undefined);
+/**
+ * The token to retry with after the service refused `sent` with a 401. When
+ * the stored token is no longer the one sent, another request has refreshed
+ * meanwhile and its token is used: the many requests in flight when a token
+ * expires make one refresh between them, not one each.
+ */
+export async function tokenAfterUnauthorized(sent: string, restartRealtime: boolean): Promise<string | null> {
+  const stored = await getStoredToken("accessToken");
+  if (stored !== null && stored !== sent) return stored;
+  return getValidAccessToken({ forceRefresh: true, minValiditySeconds: 0, restartRealtime });
+}
+
+let forcedLogout: Promise<never> | null = null;
+
+/**
+ * Ends the session after a failed refresh; never resolves so no caller continues
+ * on stale state. Every request that failed with the session joins the one
+ * sign-out, so the page reloads once; the reload then clears this state.
+ */
+export function forceLogout(): Promise<never> {
+  forcedLogout ??= (async () => {
+    await stopSignalR().catch(() => undefined);
+    await clearStoredSession();
+    page.reload();
+    return new Promise<never>(() => undefined);
+  })();
+  return forcedLogout;
+}
+
+/** Test hook: a test process outlives the reload that would end a forced sign-out. */
+export function resetForcedLogoutForTests(): void {
+  forcedLogout = null;
 }
 
 /** The account was banned across the platform: same end as a forced logout. */
