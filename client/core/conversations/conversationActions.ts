@@ -7,6 +7,7 @@ import { joinConversation } from "../realtime/hub";
 import { toast } from "../toast/toastStore";
 import { voice } from "../voiceLink/voiceLink";
 import { useConversationStore } from "./conversationStore";
+import { idsOf, newestPageWithArrivals } from "../messages/messageLists";
 
 /** Opens a conversation: hub group, notifications read, summary and newest page together. */
 export async function openConversation(conversationId: string): Promise<void> {
@@ -17,9 +18,11 @@ export async function openConversation(conversationId: string): Promise<void> {
   void notificationApi.markConversationAsRead(conversationId).catch(() => undefined);
   store.setLoading(conversationId, true);
   try {
+    const listedBefore = idsOf(useConversationStore.getState().messages[conversationId]);
     const [summary, page] = await Promise.all([conversationApi.getConversation(conversationId), conversationApi.getMessages(conversationId)]);
     useConversationStore.getState().upsertConversationSummary(summary);
-    useConversationStore.getState().setMessages(conversationId, page.messages, page.hasMore, page.oldestId);
+    const list = newestPageWithArrivals(page.messages, listedBefore, useConversationStore.getState().messages[conversationId] ?? []);
+    useConversationStore.getState().setMessages(conversationId, list, page.hasMore, page.oldestId);
     void voice().refreshConversationVoiceParticipants(conversationId).catch(() => undefined);
   } catch (error) {
     toast.error(describeApiError(error, "social.conversationCenter.historyLoadFailed"));

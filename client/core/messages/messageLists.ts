@@ -15,6 +15,26 @@ export function appendUnique(list: readonly Message[], message: Message): readon
   return list.some((m) => m.id === message.id) ? list : [...list, message];
 }
 
+/**
+ * The newest page as the list to show. The hub keeps appending while the page
+ * is on its way; what it appended that the page does not hold (listed now, not
+ * listed when the request went out) was sent after the service read the page,
+ * and stays after it.
+ */
+export function newestPageWithArrivals(
+  page: readonly Message[],
+  listedBefore: ReadonlySet<string>,
+  listedNow: readonly Message[],
+): readonly Message[] {
+  const inPage = new Set(page.map((m) => m.id));
+  const arrived = listedNow.filter((m) => !listedBefore.has(m.id) && !inPage.has(m.id));
+  return arrived.length === 0 ? page : [...page, ...arrived];
+}
+
+export function idsOf(list: readonly Message[] | undefined): Set<string> {
+  return new Set((list ?? []).map((m) => m.id));
+}
+
 export function replaceById(list: readonly Message[], message: Message): readonly Message[] {
   const at = list.findIndex((m) => m.id === message.id);
   if (at < 0 || list[at] === message) return list;

@@ -49,6 +49,18 @@ describe("opening a timeline", () => {
     expect(store().messages.c1!.map((m) => m.id)).toEqual(["m8", "m9"]);
   });
 
+  it("keeps messages that arrived live while the newest page was on its way, once", async () => {
+    store().setMessages("c1", [message("m1")], false, "m1");
+    vi.mocked(messageApi.getMessages).mockImplementation(async () => {
+      // The hub delivers two messages during the request; the page was read before the second.
+      store().appendMessage(message("m9"));
+      store().appendMessage(message("m10"));
+      return page(["m8", "m9"], false);
+    });
+    await openChannelTimeline("c1");
+    expect(store().messages.c1!.map((m) => m.id)).toEqual(["m8", "m9", "m10"]);
+  });
+
   it("asks for older pages only while there are more and nothing loads", async () => {
     vi.mocked(messageApi.getMessages).mockResolvedValueOnce(page(["m3", "m4"], true)).mockResolvedValueOnce(page(["m1", "m2", "m3"], false));
     await openChannelTimeline("c1");

@@ -1,5 +1,6 @@
 import { messageApi } from "../api/messageApi";
 import { useChannelMessageStore } from "./channelMessageStore";
+import { idsOf, newestPageWithArrivals } from "./messageLists";
 
 export const HIGHLIGHT_MS = 2600;
 
@@ -27,8 +28,10 @@ export async function openChannelTimeline(channelId: string): Promise<void> {
         useChannelMessageStore.getState().setJumpLoading(false);
       }
     }
+    const listedBefore = idsOf(useChannelMessageStore.getState().messages[channelId]);
     const page = await messageApi.getMessages(channelId);
-    useChannelMessageStore.getState().setMessages(channelId, page.messages, page.hasMore, page.oldestId);
+    const list = newestPageWithArrivals(page.messages, listedBefore, useChannelMessageStore.getState().messages[channelId] ?? []);
+    useChannelMessageStore.getState().setMessages(channelId, list, page.hasMore, page.oldestId);
   } finally {
     useChannelMessageStore.getState().setLoading(channelId, false);
   }
