@@ -37,6 +37,17 @@ function useSlowmodeLeft(channelId: string): number {
   return secondsLeft(until, now);
 }
 
+/** Renders again when a running timeout ends, so the input opens without a reload. */
+function useTimeoutEnd(until: string | null): void {
+  const [, rerender] = useState(0);
+  useEffect(() => {
+    const end = until ? Date.parse(until) : NaN;
+    if (!Number.isFinite(end)) return;
+    const timer = setTimeout(() => rerender((n) => n + 1), Math.min(Math.max(0, end - Date.now()) + 50, 2_147_483_647));
+    return () => clearTimeout(timer);
+  }, [until]);
+}
+
 /** The link preview of the text being written, owned by one mounted composer per channel. */
 function useLinkPreview(channelId: string, text: string) {
   const [state, setState] = useState<PreviewState>(null);
@@ -92,6 +103,7 @@ export function Composer({ serverId, channelId }: { serverId: string; channelId:
   const store = useComposerStore.getState;
   const meMember = members.find((m) => m.userId === me);
   const block = sendBlock(meMember, server, Date.now());
+  useTimeoutEnd(block === "timedOut" ? (meMember?.timedOutUntil ?? null) : null);
   const slowmode = channel !== null && slowmodeBinds(channel, server, me);
   const resolution = value.text.trimStart().startsWith("/") ? resolveCommand(value.text, commands, pickedCommandId) : null;
   const resolvedCommand = resolution?.kind === "resolved" ? resolution.command : null;
@@ -211,6 +223,7 @@ export function Composer({ serverId, channelId }: { serverId: string; channelId:
             </p>
           )}
           <MentionEditor
+            key={channelId}
             handle={editor}
             value={value}
             onChange={setValue}
