@@ -1,10 +1,10 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./shell/App/App";
-import { installWindowGuards } from "./shell/guards";
+import { startClient } from "./shell/startup";
 import "./styles/index.css";
 
-installWindowGuards();
+startClient();
 
 const root = document.getElementById("root");
 if (!root) throw new Error("index.html has no #root element");

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeService, makeJwt } from "../../../core/testing/fakeService";
-import { channel } from "../../../core/testing/records";
+import { channel, member } from "../../../core/testing/records";
 
 vi.mock("../../../core/realtime/hub", () => ({
   joinServer: vi.fn(async () => undefined),
@@ -19,6 +19,7 @@ const { useServerStore } = await import("../../../core/servers/serverStore");
 const { useAuthStore } = await import("../../../core/session/authStore");
 const { useToastStore } = await import("../../../core/toast/toastStore");
 const { useSettingsStore } = await import("../../../core/settings/settingsStore");
+const { useVoiceStore } = await import("../../../core/voiceLink/voiceStore");
 
 const server = { id: "s1", name: "Lounge", iconUrl: null, backgroundUrl: null, ownerId: "me", currentUserPermissions: [] };
 const stored = [channel("a", { name: "alpha", position: 0 }), channel("b", { name: "beta", position: 1 }), channel("c", { name: "gamma", position: 2 })];
@@ -96,5 +97,76 @@ describe("ChannelSidebar dragging", () => {
     expect(order()).toEqual(["b", "c", "a"]);
     await waitFor(() => expect(order()).toEqual(["a", "b", "c"]));
     expect(useToastStore.getState().toasts.map((t) => t.message)).toContain("The channel order could not be saved.");
+  });
+});
+
+describe("ChannelSidebar voice occupants", () => {
+  const voiceChannels = [...stored, channel("v", { name: "lounge", type: "voice", position: 3 }), channel("w", { name: "den", type: "voice", position: 4 })];
+  const person = (userId: string, displayName: string) => ({ userId, displayName, avatarUrl: null });
+  const names = (id: string) =>
+    [...document.querySelectorAll(`.voice-mini-user[data-channel-id="${id}"] .voice-mini-name`)].map((e) => e.textContent);
+  const count = (id: string) => row(id).querySelector(".channel-badge.is-count")?.textContent ?? null;
+
+  beforeEach(() => {
+    useVoiceStore.getState().resetAll();
+    useServerStore.getState().setChannels("s1", voiceChannels);
+    useServerStore.getState().setMembers("s1", [
+      member("ada", { displayName: "Ada", nickname: "Captain" }),
+      member("bot", { displayName: "Beep", isBot: true, isMuted: true }),
+      member("me", { displayName: "Me" }),
+    ]);
+  });
+
+  it("shows each channel's snapshot with its count, member names and badges, and follows hub events", () => {
+    useVoiceStore.getState().setChannelParticipantsSnapshot(["v", "w"], { v: [person("ada", "ada"), person("bot", "Beep")] });
+    render(<ChannelSidebar server={server as never} />);
+    expect(names("v")).toEqual(["Captain", "Beep"]);
+    expect(count("v")).toBe("2");
+    expect(count("w")).toBeNull();
+    expect(document.querySelector('.voice-mini-user[data-user-id="bot"] .voice-mini-bot')?.textContent).toBe("BOT");
+    expect(document.querySelector('.voice-mini-user[data-user-id="ada"] .voice-mini-avatar')?.textContent).toBe("C");
+    // Mute icons belong to the user's own channel only.
+    expect(document.querySelector(".voice-mini-state")).toBeNull();
+
+    act(() => useVoiceStore.getState().applyVoiceStateChanged("channel", { action: "joined", scopeId: "w", userId: "x", displayName: "Xena", avatarUrl: null }));
+    act(() => useVoiceStore.getState().applyVoiceStateChanged("channel", { action: "left", scopeId: "v", userId: "ada", displayName: null, avatarUrl: null }));
+    expect(names("w")).toEqual(["Xena"]);
+    expect(names("v")).toEqual(["Beep"]);
+    expect(count("w")).toBe("1");
+  });
+
+  it("in the user's own channel the live list, speaking and mute states show, and the row reads Connected", () => {
+    useVoiceStore.getState().setActiveChannel("v");
+    useVoiceStore.getState().setParticipants([
+      { ...person("me", "Me"), isSpeaking: true },
+      { ...person("ada", "ada"), isSpeaking: true, isMuted: true },
+      person("bot", "Beep"),
+    ]);
+    render(<ChannelSidebar server={server as never} />);
+    expect(names("v")).toEqual(["Me", "Captain", "Beep"]);
+    expect(row("v").classList.contains("is-connected")).toBe(true);
+    expect(row("v").querySelector(".channel-badge.is-live")?.textContent).toBe("Connected");
+    const cls = (id: string) => document.querySelector(`.voice-mini-user[data-user-id="${id}"]`)!.classList;
+    expect(cls("me").contains("is-speaking")).toBe(true);
+    expect(cls("ada").contains("is-speaking")).toBe(false);
+    expect(document.querySelector('.voice-mini-user[data-user-id="ada"] .voice-mini-state')?.getAttribute("title")).toBe("Microphone off");
+    expect(document.querySelector('.voice-mini-user[data-user-id="bot"] .voice-mini-state')?.getAttribute("title")).toBe("Muted on server");
+  });
+
+  it("dragging an occupant onto another voice channel moves the member; bots and the source row are no targets", async () => {
+    service.on("PUT /api/servers/s1/members/ada/voice-channel", () => ({ status: 204 }));
+    useVoiceStore.getState().setChannelParticipantsSnapshot(["v"], { v: [person("ada", "ada"), person("bot", "Beep")] });
+    render(<ChannelSidebar server={server as never} />);
+    const ada = document.querySelector<HTMLElement>('.voice-mini-user[data-user-id="ada"]')!;
+    expect(ada.title).toBe("Drag to move to another voice channel");
+    expect(document.querySelector<HTMLElement>('.voice-mini-user[data-user-id="bot"]')!.title).toBe("");
+
+    act(() => drag(ada, row("v"), 20));
+    expect(service.count("PUT /api/servers/s1/members/ada/voice-channel")).toBe(0);
+    act(() => drag(ada, row("w"), 20));
+    await waitFor(() => expect(service.count("PUT /api/servers/s1/members/ada/voice-channel")).toBe(1));
+    expect(service.seen.find((r) => r.method === "PUT")!.body).toEqual({ channelId: "w" });
+    // The drag did not also select or join anything.
+    expect(useServerStore.getState().activeChannelId).not.toBe("w");
   });
 });

@@ -15,12 +15,29 @@ import { EntityMenu } from "./ChannelMenus";
 import { ChannelTree, type TreeMenuRequest } from "./ChannelTree";
 import { moveInLayout, type DragItem, type DropTarget } from "./layoutMove";
 import { useLayoutDrag, type DragView } from "./useLayoutDrag";
+import type { VoiceMemberDrag } from "./useVoiceMemberDrag";
+import { useOccupantMoves } from "./VoiceOccupants";
 import "./ChannelSidebar.css";
 
 type SidebarDialog =
   | { kind: "create"; entity: "channel" | "category"; target: DropTarget }
   | { kind: "edit"; entry: Editable }
   | { kind: "delete"; entry: Editable };
+
+/** A label that follows the pointer 8 px right and below while something is dragged. */
+function FloatingPreview({ x, y, className, children }: { x: number; y: number; className?: string; children: React.ReactNode }) {
+  return (
+    <div
+      className={`channel-drag-preview${className ? ` ${className}` : ""}`}
+      ref={(el) => {
+        el?.style.setProperty("--drag-x", `${x + 8}px`);
+        el?.style.setProperty("--drag-y", `${y + 8}px`);
+      }}
+    >
+      {children}
+    </div>
+  );
+}
 
 function DragPreview({ drag }: { drag: DragView }) {
   const t = useT();
@@ -32,15 +49,18 @@ function DragPreview({ drag }: { drag: DragView }) {
         ? ["◉", t("channelSidebar.preview.moveVoiceChannel")]
         : ["#", t("channelSidebar.preview.moveTextChannel")];
   return (
-    <div
-      className="channel-drag-preview"
-      ref={(el) => {
-        el?.style.setProperty("--drag-x", `${drag.x + 8}px`);
-        el?.style.setProperty("--drag-y", `${drag.y + 8}px`);
-      }}
-    >
+    <FloatingPreview x={drag.x} y={drag.y}>
       <span aria-hidden="true">{glyph}</span> {text}
-    </div>
+    </FloatingPreview>
+  );
+}
+
+function MemberDragPreview({ drag }: { drag: VoiceMemberDrag }) {
+  const t = useT();
+  return (
+    <FloatingPreview x={drag.x} y={drag.y} className="is-member">
+      <strong>{drag.item.name}</strong> {t("channelSidebar.preview.voiceDrop")}
+    </FloatingPreview>
   );
 }
 
@@ -94,6 +114,7 @@ export function ChannelSidebar({ server }: { server: Server }) {
     void applyChannelLayout(serverId, layout.categories, layout.channels).finally(() => setReordering(false));
   };
   const { drag, pressRow, swallowClick } = useLayoutDrag(can("ManageChannelOrder") && !reordering, drop);
+  const moves = useOccupantMoves(serverId);
 
   const topLength = () => {
     const s = useServerStore.getState();
@@ -139,9 +160,13 @@ export function ChannelSidebar({ server }: { server: Server }) {
           onTreeMenu({ kind: "insert", target: { kind: "top", index: topLength() }, x: e.clientX, y: e.clientY });
         }}
       >
-        <ChannelTree serverId={serverId} canDrag={can("ManageChannelOrder")} drag={drag} pressRow={pressRow} swallowClick={swallowClick} onMenu={onTreeMenu} />
+        <ChannelTree
+          server={server}
+          occupants={{ drag: moves.drag, pendingUserId: moves.pendingUserId, press: moves.pressOccupant }}
+          canDrag={can("ManageChannelOrder")} drag={drag} pressRow={pressRow} swallowClick={swallowClick} onMenu={onTreeMenu} />
       </div>
       {drag && <DragPreview drag={drag} />}
+      {moves.drag && <MemberDragPreview drag={moves.drag} />}
 
       {serverMenu && (
         <ContextMenu at={serverMenu} onClose={() => setServerMenu(null)} label={server.name} className="server-menu">

@@ -3,12 +3,14 @@ import { buildChannelTree } from "../../../core/servers/channelOrder";
 import { useNotificationStore } from "../../../core/notifications/notificationStore";
 import { useReadStateStore } from "../../../core/readState/readStateStore";
 import { useServerStore } from "../../../core/servers/serverStore";
-import type { Channel, ChannelCategory } from "../../../core/records/types";
-import { voice } from "../../../core/voiceLink/voiceLink";
+import type { Channel, ChannelCategory, Server, ServerMember } from "../../../core/records/types";
+import { useVoiceStore } from "../../../core/voiceLink/voiceStore";
 import { useT } from "../../i18n";
 import { selectChannel } from "../../workspace/navigation";
 import type { DragItem, DropTarget } from "./layoutMove";
 import type { DragView } from "./useLayoutDrag";
+import type { VoiceMemberDrag } from "./useVoiceMemberDrag";
+import { OccupantCount, VoiceOccupants } from "./VoiceOccupants";
 
 const NO_CATEGORIES: readonly ChannelCategory[] = [];
 const NO_CHANNELS: readonly Channel[] = [];
@@ -26,8 +28,16 @@ export type TreeMenuRequest =
   | { kind: "category"; category: ChannelCategory; x: number; y: number }
   | { kind: "insert"; target: DropTarget; x: number; y: number };
 
+/** The voice-member drag as the tree shows it. */
+export interface OccupantDrag {
+  drag: VoiceMemberDrag | null;
+  pendingUserId: string | null;
+  press(e: React.PointerEvent, member: ServerMember, fromChannelId: string): void;
+}
+
 interface TreeProps {
-  serverId: string;
+  server: Server;
+  occupants: OccupantDrag;
   canDrag: boolean;
   drag: DragView | null;
   pressRow(e: React.PointerEvent, item: DragItem): void;
@@ -51,8 +61,9 @@ function Slot({ target, drag, onMenu }: { target: DropTarget; drag: DragView | n
   );
 }
 
-export function ChannelTree({ serverId, canDrag, drag, pressRow, swallowClick, onMenu }: TreeProps) {
+export function ChannelTree({ server, occupants, canDrag, drag, pressRow, swallowClick, onMenu }: TreeProps) {
   const t = useT();
+  const serverId = server.id;
   const categories = useServerStore((s) => s.categories[serverId] ?? NO_CATEGORIES);
   const channels = useServerStore((s) => s.channels[serverId] ?? NO_CHANNELS);
   const activeChannelId = useServerStore((s) => s.activeChannelId);
@@ -60,7 +71,7 @@ export function ChannelTree({ serverId, canDrag, drag, pressRow, swallowClick, o
   const tags = useNotificationStore((s) => s.channelTagCounts);
   const [collapsed, setCollapsed] = useState<Record<string, boolean>>({});
   const tree = useMemo(() => buildChannelTree(categories, channels), [categories, channels]);
-  const voiceChannelId = voice().activeVoiceChannelId();
+  const voiceChannelId = useVoiceStore((s) => (s.activeScope === "channel" ? s.activeChannelId : null));
 
   const channelRow = (channel: Channel, target: DropTarget) => {
     const active = channel.id === activeChannelId;
@@ -72,14 +83,16 @@ export function ChannelTree({ serverId, canDrag, drag, pressRow, swallowClick, o
       connected && "is-connected",
       isText && !active && (unread[channel.id] ?? 0) > 0 && "is-unread",
       canDrag && "is-draggable",
+      !isText && occupants.drag?.target === channel.id && "is-voice-drop-active",
     ].filter(Boolean);
     const badge = isText ? mentionBadge(tags[channel.id]) : null;
-    return (
+    const row = (
       <button
         key={channel.id}
         type="button"
         className={classes.join(" ")}
         data-channel-id={channel.id}
+        data-voice-channel-id={isText ? undefined : channel.id}
         data-drop-kind={target.kind}
         data-drop-index={target.index}
         data-drop-category={target.kind === "category" ? target.categoryId : undefined}
@@ -98,9 +111,23 @@ export function ChannelTree({ serverId, canDrag, drag, pressRow, swallowClick, o
           {isText ? "#" : "◉"}
         </span>
         <span className="channel-item-name">{channel.name}</span>
+        {!isText && <OccupantCount channelId={channel.id} />}
         {connected && !active && <span className="channel-badge is-live">{t("channelSidebar.voice.connected")}</span>}
         {badge !== null && <span className="channel-badge is-mention">{badge}</span>}
       </button>
+    );
+    if (isText) return row;
+    return (
+      <div key={channel.id} className="voice-channel-block">
+        {row}
+        <VoiceOccupants
+          server={server}
+          channelId={channel.id}
+          drag={occupants.drag}
+          pendingUserId={occupants.pendingUserId}
+          onPress={(e, member) => occupants.press(e, member, channel.id)}
+        />
+      </div>
     );
   };
 

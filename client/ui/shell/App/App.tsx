@@ -1,4 +1,5 @@
 import { useEffect } from "react";
+import { setNotificationOpenTarget } from "../../../core/notifications/desktopNotifications";
 import { startTraySync } from "../../../core/presence/traySync";
 import { useAuthStore } from "../../../core/session/authStore";
 import { LoginScreen } from "../../login/LoginScreen/LoginScreen";
@@ -11,6 +12,8 @@ import { useStartupUpdate } from "../StartupUpdate/useStartupUpdate";
 import { TitleBar } from "../TitleBar/TitleBar";
 import { ToastStack } from "../Toasts/ToastStack";
 import { useAppearance } from "../useAppearance";
+import { startPushToTalk } from "../../../core/voiceLink/pushToTalk";
+import { openDesktopNotificationTarget } from "../../workspace/notificationTargets";
 import { useShellLinks } from "./useShellLinks";
 import "../shell.css";
 
@@ -28,7 +31,15 @@ export function App() {
   }, []);
   useShellLinks();
   useEffect(() => {
-    if (signedIn) void takePendingInvite();
+    if (!signedIn) return;
+    void takePendingInvite();
+    // Both live only while someone is signed in: sign-out unregisters the shortcut and drops the click target.
+    const stopPushToTalk = startPushToTalk();
+    const clearOpenTarget = setNotificationOpenTarget((ids) => void openDesktopNotificationTarget(ids));
+    return () => {
+      stopPushToTalk();
+      clearOpenTarget();
+    };
   }, [signedIn]);
 
   const gate = update.state.phase !== "idle";

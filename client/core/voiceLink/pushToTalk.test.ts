@@ -1,0 +1,98 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { useSettingsStore } from "../settings/settingsStore";
+import { startPushToTalk, type ShortcutHost } from "./pushToTalk";
+import { registerVoiceLink } from "./voiceLink";
+
+const pressed: boolean[] = [];
+registerVoiceLink({ applyPushToTalkState: (p) => pressed.push(p) });
+
+function fakeHost(refuse: (shortcut: string) => "throw" | "unconfirmed" | null = () => null) {
+  const log: string[] = [];
+  let onState: ((pressed: boolean) => void) | null = null;
+  const host: ShortcutHost = {
+    available: () => true,
+    async register(shortcut, fn) {
+      log.push(`register ${shortcut}`);
+      if (refuse(shortcut) === "throw") throw new Error("taken");
+      onState = fn;
+    },
+    isRegistered: async (shortcut) => refuse(shortcut) === null,
+    async unregister(shortcut) {
+      log.push(`unregister ${shortcut}`);
+    },
+  };
+  return { host, log, key: (p: boolean) => onState?.(p) };
+}
+
+const settings = () => useSettingsStore.getState();
+const status = () => [settings().pushToTalkRegistrationStatus, settings().pushToTalkRegistrationError];
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+beforeEach(() => {
+  pressed.length = 0;
+  settings().setVoiceActivationMode("open-mic");
+  settings().setPushToTalkShortcut("Alt+Shift+V");
+  settings().setPushToTalkRegistrationState("idle");
+});
+
+describe("push-to-talk registration", () => {
+  it("without the desktop host reports unsupported until stopped", () => {
+    const stop = startPushToTalk({ ...fakeHost().host, available: () => false });
+    expect(status()).toEqual(["unsupported", "Global push-to-talk only works in the desktop app."]);
+    stop();
+    expect(status()).toEqual(["idle", null]);
+  });
+
+  it("follows the mode and the shortcut, registering each shortcut once", async () => {
+    const { host, log, key } = fakeHost();
+    const stop = startPushToTalk(host);
+    await flush();
+    expect(log).toEqual([]);
+    expect(status()).toEqual(["idle", null]);
+
+    settings().setVoiceActivationMode("push-to-talk");
+    await vi.waitFor(() => expect(status()).toEqual(["registered", null]));
+    key(true);
+    key(false);
+    expect(pressed.slice(-2)).toEqual([true, false]);
+
+    settings().setPushToTalkShortcut("Alt+Shift+V");
+    settings().setPushToTalkShortcut(" Alt+Shift+V ");
+    await flush();
+    settings().setPushToTalkShortcut("CommandOrControl+K");
+    await vi.waitFor(() => expect(log).toEqual(["register Alt+Shift+V", "unregister Alt+Shift+V", "register CommandOrControl+K"]));
+
+    settings().setPushToTalkShortcut("  ");
+    await vi.waitFor(() => expect(status()).toEqual(["error", "Choose a shortcut for push-to-talk."]));
+    expect(log.at(-1)).toBe("unregister CommandOrControl+K");
+
+    stop();
+    await vi.waitFor(() => expect(status()).toEqual(["idle", null]));
+    expect(pressed.at(-1)).toBe(false);
+  });
+
+  it.each(["throw", "unconfirmed"] as const)("a refused registration (%s) is an error and the key reads released", async (how) => {
+    const { host } = fakeHost((s) => (s === "Alt+Shift+V" ? how : null));
+    settings().setVoiceActivationMode("push-to-talk");
+    const stop = startPushToTalk(host);
+    await vi.waitFor(() =>
+      expect(status()).toEqual(["error", "The shortcut could not be registered. Another app may already be using it."]),
+    );
+    expect(pressed.at(-1)).toBe(false);
+    settings().setPushToTalkShortcut("F9");
+    await vi.waitFor(() => expect(status()).toEqual(["registered", null]));
+    stop();
+  });
+
+  it("stopping unregisters and later setting changes do nothing", async () => {
+    const { host, log } = fakeHost();
+    settings().setVoiceActivationMode("push-to-talk");
+    const stop = startPushToTalk(host);
+    await vi.waitFor(() => expect(status()).toEqual(["registered", null]));
+    stop();
+    await vi.waitFor(() => expect(log).toEqual(["register Alt+Shift+V", "unregister Alt+Shift+V"]));
+    settings().setPushToTalkShortcut("F8");
+    await flush();
+    expect(log).toHaveLength(2);
+  });
+});
