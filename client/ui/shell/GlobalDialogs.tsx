@@ -1,6 +1,7 @@
 import { CreateServerDialog } from "../servers/CreateServerDialog/CreateServerDialog";
 import { InviteDialog } from "../servers/InviteDialog/InviteDialog";
 import { ServerManageDialog } from "../servers/ServerManageDialog/ServerManageDialog";
+import { ServerSettingsDialog } from "../servers/ServerSettingsDialog/ServerSettingsDialog";
 import { useDialogStore } from "./dialogs";
 
 /** Renders whichever app-wide dialog is open. */
@@ -13,6 +14,8 @@ export function GlobalDialogs() {
       return <CreateServerDialog onClose={close} />;
     case "invite":
       return <InviteDialog serverId={dialog.serverId} onClose={close} />;
+    case "serverSettings":
+      return <ServerSettingsDialog serverId={dialog.serverId} onClose={close} />;
     case "serverManage":
       return <ServerManageDialog serverId={dialog.serverId} mode={dialog.mode} from={dialog.from} onClose={close} />;
   }

@@ -4,6 +4,7 @@ import { create } from "zustand";
 export type OpenDialog =
   | { kind: "createServer" }
   | { kind: "invite"; serverId: string }
+  | { kind: "serverSettings"; serverId: string }
   | { kind: "serverManage"; serverId: string; mode: "leave" | "delete"; from: "rail" | "sidebar" };
 
 interface DialogState {

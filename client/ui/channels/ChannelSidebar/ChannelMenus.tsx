@@ -41,12 +41,13 @@ interface EntityMenuProps {
   onClose(): void;
   onCreateIn(target: DropTarget): void;
   onEdit(entry: Editable): void;
+  onPermissions(entry: Editable): void;
   onDelete(entry: Editable): void;
   channelCountIn(categoryId: string): number;
 }
 
 /** Right-click menu of a channel or a category. */
-export function EntityMenu({ entry, at, perms, onClose, onCreateIn, onEdit, onDelete, channelCountIn }: EntityMenuProps) {
+export function EntityMenu({ entry, at, perms, onClose, onCreateIn, onEdit, onPermissions, onDelete, channelCountIn }: EntityMenuProps) {
   const t = useT();
   const pick = (fn: () => void) => () => {
     onClose();
@@ -66,9 +67,14 @@ export function EntityMenu({ entry, at, perms, onClose, onCreateIn, onEdit, onDe
         </>
       )}
       {(perms.edit || perms.remove) && (
-        <MenuItem disabled={!perms.edit} onSelect={pick(() => onEdit(entry))}>
-          {t("common.settings")}
-        </MenuItem>
+        <>
+          <MenuItem disabled={!perms.edit} onSelect={pick(() => onEdit(entry))}>
+            {t("common.settings")}
+          </MenuItem>
+          <MenuItem disabled={!perms.edit} onSelect={pick(() => onPermissions(entry))}>
+            {t("serverSettings.nav.permissions")}
+          </MenuItem>
+        </>
       )}
       {entry.kind === "channel" && (
         <>

@@ -170,3 +170,65 @@ describe("ChannelSidebar voice occupants", () => {
     expect(useServerStore.getState().activeChannelId).not.toBe("w");
   });
 });
+
+describe("ChannelSidebar permission rules", () => {
+  const menuItem = (text: string) => [...document.querySelectorAll<HTMLButtonElement>(".context-menu-item")].find((b) => b.textContent === text)!;
+  const openPermissions = () => {
+    fireEvent.contextMenu(row("b"), { clientX: 20, clientY: 20 });
+    fireEvent.click(menuItem("Permissions"));
+  };
+  const toggle = (card: Element, side: "allow" | "deny", permission: string) =>
+    fireEvent.click(card.querySelector(`.permission-rule-group.is-${side} [data-permission="${permission}"]`)!);
+
+  beforeEach(() => {
+    useServerStore.getState().setRoles("s1", [
+      { id: "r-default", name: "@everyone", colorHex: null, permissions: [], position: 0, isSystemDefault: true } as never,
+      { id: "r-mod", name: "Mods", colorHex: null, permissions: [], position: 1, isSystemDefault: false } as never,
+    ]);
+  });
+
+  it("loads with everyone first, edits allow and deny as opposites, and saves only rules that say something", async () => {
+    service.on("GET /api/servers/s1/channels/b/permissions", () => ({
+      status: 200,
+      body: [{ targetType: "Member", targetRoleId: null, targetUserId: "gone", allowPermissions: ["SendMessages"], denyPermissions: [] }],
+    }));
+    service.on("PUT /api/servers/s1/channels/b/permissions", () => ({ status: 204 }));
+    render(<ChannelSidebar server={server as never} />);
+    openPermissions();
+    expect(document.querySelector(".permissions-loading")?.textContent).toContain("Loading permissions...");
+    await waitFor(() => expect(document.querySelectorAll(".permission-rule-card")).toHaveLength(2));
+    const titles = () => [...document.querySelectorAll(".permission-rule-head strong")].map((e) => e.textContent);
+    expect(titles()).toEqual(["@everyone", "Member"]);
+    // The system role is not offered; a role already ruled is not added twice.
+    const rolePicker = document.querySelectorAll<HTMLSelectElement>(".permission-pickers select")[0]!;
+    expect([...rolePicker.options].map((o) => o.value)).toEqual(["", "r-mod"]);
+    fireEvent.change(rolePicker, { target: { value: "r-mod" } });
+    fireEvent.change(rolePicker, { target: { value: "r-mod" } });
+    expect(titles()).toEqual(["@everyone", "Member", "Mods"]);
+
+    const [everyone, , mods] = [...document.querySelectorAll(".permission-rule-card")];
+    toggle(everyone!, "allow", "ViewChannel");
+    toggle(everyone!, "deny", "ViewChannel");
+    expect(everyone!.querySelector('.is-allow [data-permission="ViewChannel"]')!.getAttribute("aria-pressed")).toBe("false");
+    expect(mods!.querySelector(".permission-toggle.is-on")).toBeNull();
+    fireEvent.click([...document.querySelectorAll(".modal-actions .button")].find((b) => b.textContent === "Save")!);
+
+    await waitFor(() => expect(service.count("PUT /api/servers/s1/channels/b/permissions")).toBe(1));
+    expect(service.seen.find((r) => r.method === "PUT")!.body).toEqual({
+      overrides: [
+        { targetType: "Everyone", targetRoleId: null, targetUserId: null, allowPermissions: [], denyPermissions: ["ViewChannel"] },
+        { targetType: "Member", targetRoleId: null, targetUserId: "gone", allowPermissions: ["SendMessages"], denyPermissions: [] },
+      ],
+    });
+    await waitFor(() => expect(useToastStore.getState().toasts.map((t) => t.message)).toContain("Permissions updated"));
+    expect(document.querySelector(".permissions-modal")).toBeNull();
+  });
+
+  it("a failed load toasts and closes instead of offering an empty set to save", async () => {
+    service.on("GET /api/servers/s1/channels/b/permissions", () => ({ status: 500, body: {} }));
+    render(<ChannelSidebar server={server as never} />);
+    openPermissions();
+    await waitFor(() => expect(useToastStore.getState().toasts.map((t) => t.message)).toContain("The permissions could not be loaded."));
+    expect(document.querySelector(".permissions-modal")).toBeNull();
+  });
+});

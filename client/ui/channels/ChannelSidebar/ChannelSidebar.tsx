@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useCallback, useState } from "react";
 import { serverPermission } from "../../../core/admin/permissions";
 import type { Server } from "../../../core/records/types";
 import { applyChannelLayout } from "../../../core/servers/channelLayout";
@@ -11,6 +11,7 @@ import { useDialogStore } from "../../shell/dialogs";
 import { ServerGlyph } from "../../servers/serverLook";
 import { CreateChannelDialog } from "../ChannelDialogs/CreateChannelDialog";
 import { DeleteEntryDialog, EditEntryDialog, type Editable } from "../ChannelDialogs/EditChannelDialogs";
+import { PermissionsDialog } from "../ChannelDialogs/PermissionsDialog";
 import { EntityMenu } from "./ChannelMenus";
 import { ChannelTree, type TreeMenuRequest } from "./ChannelTree";
 import { moveInLayout, type DragItem, type DropTarget } from "./layoutMove";
@@ -22,6 +23,7 @@ import "./ChannelSidebar.css";
 type SidebarDialog =
   | { kind: "create"; entity: "channel" | "category"; target: DropTarget }
   | { kind: "edit"; entry: Editable }
+  | { kind: "permissions"; entry: Editable }
   | { kind: "delete"; entry: Editable };
 
 /** A label that follows the pointer 8 px right and below while something is dragged. */
@@ -101,10 +103,12 @@ export function ChannelSidebar({ server }: { server: Server }) {
   const can = (p: Parameters<typeof serverPermission>[2]) => serverPermission(server, me, p);
   const perms = { create: can("CreateChannels"), edit: can("EditChannels"), remove: can("DeleteChannels") };
   const isOwner = server.ownerId === me;
+  const offersSettings = isOwner || can("ManageServerSettings") || can("ManageRoles") || can("ManageInvites");
   const [reordering, setReordering] = useState(false);
   const [serverMenu, setServerMenu] = useState<MenuPosition | null>(null);
   const [treeMenu, setTreeMenu] = useState<TreeMenuRequest | null>(null);
   const [dialog, setDialog] = useState<SidebarDialog | null>(null);
+  const closeDialog = useCallback(() => setDialog(null), []);
 
   const drop = (item: DragItem, target: DropTarget) => {
     const s = useServerStore.getState();
@@ -170,17 +174,20 @@ export function ChannelSidebar({ server }: { server: Server }) {
 
       {serverMenu && (
         <ContextMenu at={serverMenu} onClose={() => setServerMenu(null)} label={server.name} className="server-menu">
+          {offersSettings && (
+            <MenuItem onSelect={closeServerMenu(() => openGlobal({ kind: "serverSettings", serverId }))}>{t("channelSidebar.serverMenu.settings")}</MenuItem>
+          )}
           {can("CreateInvites") && (
             <MenuItem onSelect={closeServerMenu(() => openGlobal({ kind: "invite", serverId }))}>{t("channelSidebar.serverMenu.invite")}</MenuItem>
           )}
           {perms.create && (
             <>
-              {can("CreateInvites") && <MenuSeparator />}
+              {(offersSettings || can("CreateInvites")) && <MenuSeparator />}
               <MenuItem onSelect={closeServerMenu(() => createAtEnd("channel"))}>{t("channelSidebar.serverMenu.createChannel")}</MenuItem>
               <MenuItem onSelect={closeServerMenu(() => createAtEnd("category"))}>{t("channelSidebar.serverMenu.createCategory")}</MenuItem>
             </>
           )}
-          {(perms.create || can("CreateInvites")) && <MenuSeparator />}
+          {(perms.create || offersSettings || can("CreateInvites")) && <MenuSeparator />}
           <MenuItem danger onSelect={closeServerMenu(() => openGlobal({ kind: "serverManage", serverId, mode: isOwner ? "delete" : "leave", from: "sidebar" }))}>
             {t(isOwner ? "channelSidebar.serverMenu.deleteServer" : "channelSidebar.serverMenu.leaveServer")}
           </MenuItem>
@@ -194,6 +201,7 @@ export function ChannelSidebar({ server }: { server: Server }) {
           onClose={() => setTreeMenu(null)}
           onCreateIn={(target) => setDialog({ kind: "create", entity: "channel", target })}
           onEdit={(entry) => setDialog({ kind: "edit", entry })}
+          onPermissions={(entry) => setDialog({ kind: "permissions", entry })}
           onDelete={(entry) => setDialog({ kind: "delete", entry })}
           channelCountIn={channelCountIn}
         />
@@ -212,6 +220,7 @@ export function ChannelSidebar({ server }: { server: Server }) {
       )}
       {dialog?.kind === "create" && <CreateChannelDialog serverId={serverId} kind={dialog.entity} target={dialog.target} onClose={() => setDialog(null)} />}
       {dialog?.kind === "edit" && <EditEntryDialog serverId={serverId} entry={dialog.entry} onClose={() => setDialog(null)} />}
+      {dialog?.kind === "permissions" && <PermissionsDialog serverId={serverId} entry={dialog.entry} onClose={closeDialog} />}
       {dialog?.kind === "delete" && <DeleteEntryDialog serverId={serverId} entry={dialog.entry} onClose={() => setDialog(null)} />}
     </aside>
   );

@@ -9,8 +9,19 @@ import { clampMenu, ContextMenu, MenuItem, type MenuPosition } from "../../shell
 import { useDialogStore } from "../../shell/dialogs";
 import { BrandMark } from "../../shell/TitleBar/BrandMark";
 import { selectHome, selectServer } from "../../workspace/navigation";
+import type { Server } from "../../../core/records/types";
 import { ServerGlyph } from "../serverLook";
 import "./ServerRail.css";
+
+/**
+ * The rail offers settings to the owner and to holders of these two rights as
+ * such; administrator alone does not count here.
+ */
+export function railOffersSettings(server: Server, userId: string | null): boolean {
+  if (userId !== null && server.ownerId === userId) return true;
+  const held = server.currentUserPermissions ?? [];
+  return held.includes("ManageServerSettings") || held.includes("ManageRoles");
+}
 
 function HomeBadge() {
   const notifications = useNotificationStore((s) => s.unreadCount);
@@ -75,27 +86,27 @@ export function ServerRail() {
       </button>
       {menu && menuServer && (
         <ContextMenu at={menu.at} onClose={() => setMenu(null)} label={menuServer.name}>
-          {menuServer.ownerId === me ? (
+          {railOffersSettings(menuServer, me) && (
             <MenuItem
-              danger
               onSelect={() => {
                 setMenu(null);
-                openDialog({ kind: "serverManage", serverId: menuServer.id, mode: "delete", from: "rail" });
+                void selectServer(menuServer.id);
+                openDialog({ kind: "serverSettings", serverId: menuServer.id });
               }}
             >
-              {t("serverSidebar.menu.delete")}
-            </MenuItem>
-          ) : (
-            <MenuItem
-              danger
-              onSelect={() => {
-                setMenu(null);
-                openDialog({ kind: "serverManage", serverId: menuServer.id, mode: "leave", from: "rail" });
-              }}
-            >
-              {t("serverSidebar.menu.leave")}
+              {t("serverSidebar.menu.settings")}
             </MenuItem>
           )}
+          <MenuItem
+            danger
+            onSelect={() => {
+              setMenu(null);
+              const mode = menuServer.ownerId === me ? "delete" : "leave";
+              openDialog({ kind: "serverManage", serverId: menuServer.id, mode, from: "rail" });
+            }}
+          >
+            {t(menuServer.ownerId === me ? "serverSidebar.menu.delete" : "serverSidebar.menu.leave")}
+          </MenuItem>
         </ContextMenu>
       )}
     </nav>
