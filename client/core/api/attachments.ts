@@ -1,4 +1,4 @@
-import { uploadToPresignedPost } from "../host/upload";
+import { uploadToPresignedPost, type UploadProgress } from "../host/upload";
 import type { UploadSession } from "../records/types";
 import type { FileInfo } from "./serverApi";
 
@@ -55,7 +55,7 @@ export function fileInfo(file: File, contentType = file.type): FileInfo {
 
 export type AttachmentUpload =
   | { state: "pending"; file: File }
-  | { state: "uploading"; file: File }
+  | { state: "uploading"; file: File; /** Share sent so far (0 to 1), when the transport reports it. */ progress?: number }
   | { state: "uploaded"; file: File; objectKey: string; publicUrl: string }
   | { state: "error"; file: File; message: string };
 
@@ -64,10 +64,11 @@ export async function uploadFile(
   requestSession: (info: FileInfo) => Promise<UploadSession>,
   file: File,
   contentType = file.type,
+  onProgress?: UploadProgress,
 ): Promise<{ objectKey: string; publicUrl: string }> {
   const session = await requestSession(fileInfo(file, contentType));
   const fields = Array.isArray(session.fields) ? Object.fromEntries(session.fields) : session.fields;
-  await uploadToPresignedPost({ uploadUrl: session.uploadUrl, fields }, file);
+  await uploadToPresignedPost({ uploadUrl: session.uploadUrl, fields }, file, onProgress);
   return { objectKey: session.objectKey, publicUrl: session.publicUrl };
 }
 
@@ -86,10 +87,17 @@ export async function uploadAttachments(
   for (let i = 0; i < current.length; i += 1) {
     const item = current[i]!;
     if (item.state === "uploaded") continue;
-    current[i] = { state: "uploading", file: item.file };
+    current[i] = { state: "uploading", file: item.file, progress: 0 };
     onChange([...current]);
+    // Whole percents are enough for a progress bar and spare the views a render per chunk.
+    const progress = (fraction: number) => {
+      const entry = current[i]!;
+      if (entry.state !== "uploading" || Math.floor(fraction * 100) === Math.floor((entry.progress ?? 0) * 100)) return;
+      current[i] = { ...entry, progress: fraction };
+      onChange([...current]);
+    };
     try {
-      const done = await uploadFile(requestSession, item.file, attachmentContentType(item.file));
+      const done = await uploadFile(requestSession, item.file, attachmentContentType(item.file), progress);
       current[i] = { state: "uploaded", file: item.file, ...done };
       onChange([...current]);
     } catch (error) {

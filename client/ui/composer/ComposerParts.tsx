@@ -33,6 +33,21 @@ function statusText(item: ComposerAttachment, t: ReturnType<typeof useT>): strin
   }
 }
 
+/** A bar of the share sent; a running stripe while the transport cannot say (the desktop host posts in one piece). */
+function UploadBar({ progress }: { progress: number | undefined }) {
+  const known = progress !== undefined && progress > 0;
+  return (
+    <span
+      className={`composer-attachment-progress${known ? " is-determinate" : ""}`}
+      style={known ? { width: `${Math.round(progress * 100)}%` } : undefined}
+      role="progressbar"
+      aria-valuemin={0}
+      aria-valuemax={100}
+      aria-valuenow={known ? Math.round(progress * 100) : undefined}
+    />
+  );
+}
+
 export function AttachmentTray({ items, disabled, onRemove }: { items: readonly ComposerAttachment[]; disabled: boolean; onRemove(id: string): void }) {
   const t = useT();
   if (items.length === 0) return null;
@@ -52,7 +67,7 @@ export function AttachmentTray({ items, disabled, onRemove }: { items: readonly 
                 {status && <span className="composer-attachment-status">{` - ${status}`}</span>}
               </span>
             </span>
-            {item.upload.state === "uploading" && <span className="composer-attachment-progress" aria-hidden="true" />}
+            {item.upload.state === "uploading" && <UploadBar progress={item.upload.progress} />}
             <button
               type="button"
               className="icon-button composer-attachment-remove"
