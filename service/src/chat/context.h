@@ -62,6 +62,20 @@ struct Context {
   RateLimiter actionLimiter{30, 10000};
 };
 
+/// A new channel message, for other domains that react to it (notifications)
+/// without chat code calling them.
+struct MessageEvent {
+  std::string serverId;
+  std::string channelId;
+  std::string messageId;
+  std::string authorId;
+};
+using MessageObserver = std::function<void(const MessageEvent&)>;
+/// Subscribes at start-up, before requests are served; observers run after
+/// the message is committed and published.
+void observeMessages(MessageObserver observer);
+void announceMessageEvent(const MessageEvent& event);
+
 /// Hub group names.
 inline std::string serverGroup(const std::string& id) { return "server:" + id; }
 inline std::string channelGroup(const std::string& id) { return "channel:" + id; }

@@ -122,6 +122,19 @@ void publishNewMessage(Context& ctx, const std::vector<std::string>& viewers, co
   for (const auto& u : viewers) ctx.publish(userGroup(u), "NewMessage", message);
 }
 
+namespace {
+std::vector<MessageObserver>& messageObservers() {
+  static std::vector<MessageObserver> observers;
+  return observers;
+}
+}  // namespace
+
+void observeMessages(MessageObserver observer) { messageObservers().push_back(std::move(observer)); }
+
+void announceMessageEvent(const MessageEvent& event) {
+  for (const auto& o : messageObservers()) o(event);
+}
+
 void publishToChannel(Context& ctx, const std::string& channelId, const char* event, const nlohmann::json& payload) {
   if (ctx.publish) ctx.publish(channelGroup(channelId), event, payload);
 }

@@ -109,6 +109,10 @@ json reactionsJson(store::Connection& c, const std::string& messageId, const std
       "SELECT kind, emoji_key, user_id FROM message_reactions WHERE message_id = ? ORDER BY created_seq", messageId);
   std::vector<ReactionRow> rows;
   while (st.step()) rows.push_back({st.text(0), st.text(1), st.text(2)});
+  return reactionEntriesJson(rows, viewerId);
+}
+
+json reactionEntriesJson(const std::vector<ReactionRow>& rows, const std::string& viewerId) {
   json out = json::array();
   for (const auto& e : groupReactions(rows, viewerId)) {
     bool unicode = e.kind == "unicode";

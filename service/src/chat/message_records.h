@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chat/context.h"
+#include "chat/tallies.h"
 
 namespace vesmoro::chat {
 
@@ -40,5 +41,8 @@ nlohmann::json messagesJson(Context& ctx, store::Connection& c, const std::vecto
                             const std::string& viewerId);
 /// The reactions of a message as `viewerId` sees them.
 nlohmann::json reactionsJson(store::Connection& c, const std::string& messageId, const std::string& viewerId);
+
+/// Reaction records grouped from stored rows (in order of first use).
+nlohmann::json reactionEntriesJson(const std::vector<ReactionRow>& rows, const std::string& viewerId);
 
 }  // namespace vesmoro::chat

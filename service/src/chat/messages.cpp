@@ -4,6 +4,7 @@
 
 #include "chat/errors.h"
 #include "chat/handlers.h"
+#include "chat/message_input.h"
 #include "chat/message_ops.h"
 #include "chat/query.h"
 #include "chat/tallies.h"
@@ -21,7 +22,6 @@ using nlohmann::json;
 constexpr int kPageSize = 50;
 constexpr int kPageMax = 100;
 constexpr int kContextMax = 100;
-constexpr int kMaxAttachments = 5;
 
 // A small non-negative number from the query, or the default when absent.
 Result<int> queryCount(const Request& req, const char* name, int fallback, int max) {
@@ -32,70 +32,6 @@ Result<int> queryCount(const Request& req, const char* name, int fallback, int m
 std::vector<MessageRow> rows(store::Statement st) {
   std::vector<MessageRow> out;
   while (st.step()) out.push_back(readMessageRow(st));
-  return out;
-}
-
-Result<std::string> messageContent(const json& body, bool required) {
-  VES_TRY(auto raw, http::optionalString(body, "content", "messages.content_invalid"));
-  std::string content = raw ? *raw : "";
-  if (charCount(content) > kMessageMax || hasControlChars(content, true))
-    return ApiError::badRequest("messages.content_invalid", "A message can hold at most 4000 characters.");
-  if (required && content.empty()) return ApiError::badRequest("messages.content_required", "The message is empty.");
-  return content;
-}
-
-// The preview is stored as the author's client resolved it, limited to the
-// record's fields and to http(s) addresses so it can never carry a script URL.
-Result<std::optional<std::string>> linkPreview(const json& body) {
-  auto suppress = body.find("suppressLinkPreview");
-  if (suppress != body.end() && !suppress->is_null() && !suppress->is_boolean())
-    return errors::messagesInvalid("suppressLinkPreview must be true or false.");
-  if (suppress != body.end() && suppress->is_boolean() && suppress->get<bool>()) return std::optional<std::string>();
-  auto it = body.find("linkPreview");
-  if (it == body.end() || it->is_null()) return std::optional<std::string>();
-  if (!it->is_object()) return errors::messagesInvalid("linkPreview must be an object.");
-  auto isWebUrl = [](const std::string& s) {
-    return s.size() <= 2048 && (s.rfind("https://", 0) == 0 || s.rfind("http://", 0) == 0) &&
-           s.find_first_of(" \t\r\n") == std::string::npos;
-  };
-  VES_TRY(auto url, http::requireString(*it, "url", "messages.request_invalid"));
-  if (!isWebUrl(url)) return errors::messagesInvalid("The preview must be of an http or https address.");
-  json clean{{"url", url}};
-  for (const char* key : {"title", "description", "siteName", "imageUrl"}) {
-    VES_TRY(auto v, http::optionalString(*it, key, "messages.request_invalid"));
-    if (v && std::string(key) == "imageUrl" && !isWebUrl(*v))
-      return errors::messagesInvalid("The preview image must be an http or https address.");
-    if (v && charCount(*v) > 1000) v = v->substr(0, 1000);
-    clean[key] = v && !v->empty() ? json(*v) : json(nullptr);
-  }
-  return std::optional<std::string>(clean.dump());
-}
-
-struct AttachmentInput {
-  std::string objectKey;
-  std::string fileName;
-};
-
-Result<std::vector<AttachmentInput>> attachmentList(const json& body) {
-  std::vector<AttachmentInput> out;
-  auto it = body.find("attachments");
-  if (it == body.end() || it->is_null()) return out;
-  if (!it->is_array()) return errors::messagesInvalid("attachments must be a list.");
-  if (it->size() > kMaxAttachments)
-    return ApiError::badRequest("messages.attachment_limit_exceeded", "At most 5 files per message.");
-  std::set<std::string> keys;
-  for (const auto& a : *it) {
-    if (!a.is_object()) return errors::messagesInvalid("Each attachment must be an object.");
-    VES_TRY(auto key, http::requireString(a, "objectKey", "messages.attachment_upload_invalid"));
-    auto name = a.find("fileName");
-    if (name == a.end() || !name->is_string()) return ApiError::badRequest("messages.attachment_file_name_invalid", "Each file needs a name.");
-    auto clean = cleanName(name->get<std::string>(), 255);
-    if (!clean || clean->find_first_of("/\\") != std::string::npos)
-      return ApiError::badRequest("messages.attachment_file_name_invalid", "The file name is not valid.");
-    if (!keys.insert(key).second)
-      return ApiError::badRequest("messages.attachment_duplicate", "The same file is attached twice.");
-    out.push_back({key, *clean});
-  }
   return out;
 }
 
@@ -187,7 +123,7 @@ HandlerResult send(Context& ctx, Request& req) {
   VES_TRY(auto content, messageContent(body, false));
   VES_TRY(auto attachments, attachmentList(body));
   VES_TRY(auto poll, pollInput(body));
-  VES_TRY(auto preview, linkPreview(body));
+  VES_TRY(auto preview, linkPreviewInput(body));
   VES_TRY(auto replyTo, http::optionalString(body, "replyToMessageId", "messages.request_invalid"));
   if (poll && !attachments.empty())
     return ApiError::badRequest("messages.poll_with_attachment_unsupported", "A poll cannot carry files.");
@@ -206,8 +142,10 @@ HandlerResult send(Context& ctx, Request& req) {
 
   const std::int64_t now = clock::nowMs();
   std::vector<std::string> viewers;
+  std::string serverId;
   VES_TRY(auto row, ctx.db->transaction([&](store::Connection& c) -> Result<MessageRow> {
     VES_TRY(auto a, loadChannelAccess(c, req.param("channel"), req.userId()));
+    serverId = a.channel.serverId;
     if (a.channel.type != "text") return errors::messagesInvalid("Voice channels have no messages.");
     VES_CHECK(checkMayWrite(c, a));
     VES_CHECK(checkSlowmode(c, a, now));
@@ -232,7 +170,9 @@ HandlerResult send(Context& ctx, Request& req) {
   }));
   auto c = ctx.db->connect();
   publishNewMessage(ctx, viewers, messageJson(ctx, c, row, ""));
-  return http::ok(messageJson(ctx, c, row, req.userId()));
+  auto answer = messageJson(ctx, c, row, req.userId());
+  announceMessageEvent({serverId, row.channelId, row.id, req.userId()});
+  return http::ok(answer);
 }
 
 HandlerResult edit(Context& ctx, Request& req) {

@@ -56,14 +56,17 @@ void wire(Context& ctx, app::Services& s) {
   };
 }
 
-// Joining a server group needs membership; a channel group needs the right to view it.
+// Joining a server group needs membership; a channel group needs the right to
+// view it; a conversation group needs membership of the conversation.
 void installAuthoriser(Context& ctx, hub::Hub& hub) {
   hub.setAuthoriser([&ctx](const std::string& userId, hub::GroupKind kind, const std::string& id) {
     auto c = ctx.db->connect();
     switch (kind) {
       case hub::GroupKind::Server: return isMember(c, id, userId);
       case hub::GroupKind::Channel: return loadChannelAccess(c, id, userId).ok();
-      case hub::GroupKind::Conversation: return false;  // conversations are not served yet
+      case hub::GroupKind::Conversation:
+        return c.query("SELECT 1 FROM conversation_members WHERE conversation_id = ? AND user_id = ?", id, userId)
+            .step();
     }
     return false;
   });

@@ -42,29 +42,29 @@ bool Hub::authorise(const std::string& userId, GroupKind kind, const std::string
 
 void Hub::onUserOnline(UserCallback cb) {
   std::lock_guard lock(mutex_);
-  online_ = std::move(cb);
+  online_.push_back(std::move(cb));
 }
 
 void Hub::onUserOffline(UserCallback cb) {
   std::lock_guard lock(mutex_);
-  offline_ = std::move(cb);
+  offline_.push_back(std::move(cb));
 }
 
 void Hub::connect(const std::shared_ptr<Peer>& peer) {
-  UserCallback cb;
+  std::vector<UserCallback> cbs;
   const auto& user = peer->userId();
   {
     std::lock_guard lock(mutex_);
     const auto group = userGroup(user);
     groups_[group][peer.get()] = peer;
     memberships_[peer.get()].insert(group);
-    if (++userConnections_[user] == 1) cb = online_;
+    if (++userConnections_[user] == 1) cbs = online_;
   }
-  if (cb) cb(user);
+  for (const auto& cb : cbs) cb(user);
 }
 
 void Hub::disconnect(Peer* peer) {
-  UserCallback cb;
+  std::vector<UserCallback> cbs;
   const std::string user = peer->userId();
   {
     std::lock_guard lock(mutex_);
@@ -80,10 +80,10 @@ void Hub::disconnect(Peer* peer) {
     auto count = userConnections_.find(user);
     if (count != userConnections_.end() && --count->second <= 0) {
       userConnections_.erase(count);
-      cb = offline_;
+      cbs = offline_;
     }
   }
-  if (cb) cb(user);
+  for (const auto& cb : cbs) cb(user);
 }
 
 void Hub::join(Peer& peer, const std::string& group) {

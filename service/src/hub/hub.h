@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/result.h"
 #include "hub/protocol.h"
@@ -59,6 +60,9 @@ class Hub {
   /// Until the domain installs one, every join is refused.
   void setAuthoriser(Authoriser authoriser);
   bool authorise(const std::string& userId, GroupKind kind, const std::string& id) const;
+  /// Observers of a user's first connection opening and last one closing;
+  /// every domain that cares (presence, voice) adds its own. They run on the
+  /// connection's thread, outside the hub's lock.
   void onUserOnline(UserCallback cb);
   void onUserOffline(UserCallback cb);
 
@@ -107,7 +111,7 @@ class Hub {
   std::unordered_map<std::string, int> userConnections_;
   std::map<std::string, Entry> methods_;
   Authoriser authoriser_;
-  UserCallback online_, offline_;
+  std::vector<UserCallback> online_, offline_;
 };
 
 /// The methods every client calls (JoinServer ... Ping). `describeUser`
