@@ -9,6 +9,7 @@ import { useT } from "../../i18n";
 import { ServerRail } from "../../servers/ServerRail/ServerRail";
 import { GlobalDialogs } from "../../shell/GlobalDialogs";
 import { QuickSwitcher } from "../QuickSwitcher/QuickSwitcher";
+import { UserPanel } from "../UserPanel/UserPanel";
 import { ChannelContent, ChannelPlaceholder, ConversationCenter, ConversationList, EmptyWorkspace, MemberPlaceholder } from "./Columns";
 import { useBackgroundRules } from "./useBackgroundRules";
 import { loadWorkspace } from "./workspaceLoad";
@@ -51,6 +52,7 @@ function Workspace() {
       </div>
       <div className="workspace-side-column">
         {home ? <ConversationList /> : server ? <ChannelSidebar key={server.id} server={server} /> : <ChannelPlaceholder />}
+        <UserPanel />
       </div>
       <div className="workspace-center">{home ? <ConversationCenter /> : server ? <ChannelContent server={server} /> : <EmptyWorkspace />}</div>
       <div className="workspace-right">
