@@ -201,7 +201,7 @@ describe('message composer', { concurrency: false }, () => {
       const list = await messages(id, run.carol!.auth.accessToken);
       return list.length > 0 ? list : null;
     });
-    assert.deepEqual(sent.attachments.map((a: any) => [a.fileName, a.isImage]), [['dot.png', true], ['notes.txt', false]]);
+    assert.deepEqual(sent.attachments.map((a: any) => [a.fileName, a.contentType]), [['dot.png', 'image/png'], ['notes.txt', 'text/plain']]);
     const access = await api(run.service!, 'GET', `/channels/${id}/messages/${sent.id}/attachments/${sent.attachments[1].id}/access-url`, undefined, run.carol!.auth.accessToken);
     const stored = await fetch(new URL(access.body.url, run.service!.origin));
     assert.equal(await stored.text(), 'meeting notes\n');

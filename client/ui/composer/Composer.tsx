@@ -28,13 +28,14 @@ type Popover = "add" | "emoji" | null;
 /** Seconds left of the channel's slowmode wait, ticking once a second while there is one. */
 function useSlowmodeLeft(channelId: string): number {
   const until = useComposerStore((s) => s.slowmodeUntil[channelId] ?? 0);
-  const [now, setNow] = useState(Date.now());
+  const [, tick] = useState(0);
+  const left = secondsLeft(until);
   useEffect(() => {
-    if (secondsLeft(until) === 0) return;
-    const timer = setInterval(() => setNow(Date.now()), 250);
+    if (left === 0) return;
+    const timer = setInterval(() => tick((n) => n + 1), 250);
     return () => clearInterval(timer);
-  }, [until]);
-  return secondsLeft(until, now);
+  }, [until, left === 0]);
+  return left;
 }
 
 /** Renders again when a running timeout ends, so the input opens without a reload. */
