@@ -3,95 +3,10 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import type { Page } from 'puppeteer-core';
-import { mediaBinary, startMediaLab, type MediaLab } from '../support/media.ts';
+import { hasEvent, inbound, joinRoom as join, mediaBinary, startMediaLab, until, waitFor, type MediaLab, type Page } from '../support/media.ts';
 
 const canRun = process.getuid?.() === 0 && existsSync(mediaBinary());
 const ROOM = 'voice-e2e';
-
-// Runs in the page: joins a room and records what the library reports.
-async function join(page: Page, url: string, token: string, opts: { mic?: boolean } = {}): Promise<string> {
-  return page.evaluate(async (url, token, mic) => {
-    const LK = (window as any).LivekitClient;
-    const w = window as any;
-    w.events = [] as string[];
-    w.speakers = [] as string[];
-    // Plain audio elements: headless Chromium has no output device to pull a
-    // Web Audio mix, and undecoded audio would show no level. The tone must not
-    // be cleaned away as noise either.
-    const room = new LK.Room({
-      dynacast: true,
-      webAudioMix: false,
-      audioCaptureDefaults: { noiseSuppression: false, echoCancellation: false, autoGainControl: false },
-    });
-    w.room = room;
-    const E = LK.RoomEvent;
-    room.on(E.ParticipantConnected, (p: any) => w.events.push(`connected:${p.identity}`));
-    room.on(E.ParticipantDisconnected, (p: any) => w.events.push(`disconnected:${p.identity}`));
-    room.on(E.TrackSubscribed, (t: any, pub: any, p: any) => {
-      // Received audio is only decoded (and measured) while something plays it.
-      if (t.kind === 'audio') document.body.appendChild(t.attach());
-      w.events.push(`subscribed:${p.identity}:${pub.source}`);
-    });
-    room.on(E.TrackUnsubscribed, (_t: any, pub: any, p: any) => w.events.push(`unsubscribed:${p.identity}:${pub.source}`));
-    room.on(E.TrackMuted, (pub: any, p: any) => w.events.push(`muted:${p.identity}:${pub.source}`));
-    room.on(E.TrackUnmuted, (pub: any, p: any) => w.events.push(`unmuted:${p.identity}:${pub.source}`));
-    room.on(E.ActiveSpeakersChanged, (s: any[]) => { w.speakers = s.map((p) => p.identity); });
-    room.on(E.Disconnected, (reason: any) => w.events.push(`room-disconnected:${reason}`));
-    try {
-      await room.connect(url, token);
-      if (mic) await room.localParticipant.setMicrophoneEnabled(true);
-      return 'ok';
-    } catch (e: any) {
-      return `error:${e?.message ?? e}`;
-    }
-  }, url, token, opts.mic ?? true);
-}
-
-async function waitFor<T>(page: Page, what: string, fn: () => T | Promise<T>, timeoutMs = 20000): Promise<T> {
-  const until = Date.now() + timeoutMs;
-  let last: unknown;
-  for (;;) {
-    last = await page.evaluate(fn as any);
-    if (last) return last as T;
-    if (Date.now() > until) {
-      const events = await page.evaluate(() => (window as any).events);
-      throw new Error(`timed out waiting for ${what}; events: ${JSON.stringify(events)}`);
-    }
-    await new Promise((r) => setTimeout(r, 200));
-  }
-}
-
-const hasEvent = (page: Page, event: string, timeoutMs?: number) =>
-  waitFor(page, event, new Function(`return (window.events || []).includes(${JSON.stringify(event)})`) as () => boolean, timeoutMs);
-
-// Inbound RTP figures of the remote tracks of one participant and source, straight from WebRTC.
-function inbound(page: Page, identity: string, source: string) {
-  return page.evaluate(async (identity, source) => {
-    const room = (window as any).room;
-    const p = [...room.remoteParticipants.values()].find((x: any) => x.identity === identity);
-    const pub = p && [...p.trackPublications.values()].find((x: any) => x.source === source);
-    const receiver = pub?.track?.receiver as RTCRtpReceiver | undefined;
-    if (!receiver) return null;
-    let audioLevel = 0, framesDecoded = 0, packets = 0;
-    (await receiver.getStats()).forEach((s: any) => {
-      if (s.type === 'inbound-rtp') {
-        audioLevel = Math.max(audioLevel, s.audioLevel ?? 0);
-        framesDecoded += s.framesDecoded ?? 0;
-        packets += s.packetsReceived ?? 0;
-      }
-    });
-    return { audioLevel, framesDecoded, packets, muted: pub.isMuted as boolean };
-  }, identity, source);
-}
-
-async function until(what: string, fn: () => Promise<boolean>, timeoutMs = 20000) {
-  const end = Date.now() + timeoutMs;
-  while (!(await fn())) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 250));
-  }
-}
 
 describe('vesmoro-media with livekit-client', { skip: canRun ? false : 'needs root and a built vesmoro-media' }, () => {
   let lab: MediaLab;

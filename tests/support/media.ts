@@ -4,7 +4,7 @@
 // loopback, reaches it there. Everything started here is ended by `stop()`.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { createHmac, randomBytes } from 'node:crypto';
-import { chmod, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { chmod, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import puppeteer, { type Browser, type Page } from 'puppeteer-core';
@@ -76,7 +76,12 @@ http.createServer((req, res) => {
 }).listen(8089, '127.0.0.1', () => console.log('ready'));
 `;
 
-export async function startMediaLab(): Promise<MediaLab> {
+export type MediaLabOptions = {
+  /** Take the key pair from the chat service's secrets file, as the run command does. */
+  secretsFile?: string;
+};
+
+export async function startMediaLab(options: MediaLabOptions = {}): Promise<MediaLab> {
   const dir = await mkdtemp(path.join(tmpdir(), 'vesmoro-media-lab-'));
   const cleanups: Array<() => Promise<void> | void> = [() => rm(dir, { recursive: true, force: true })];
   const stop = async () => {
@@ -100,10 +105,13 @@ export async function startMediaLab(): Promise<MediaLab> {
       'ip link set lo up; ip link add vm0 type veth peer name vm1; ' +
       'ip addr add 127.0.0.2/8 dev vm0; ip link set vm0 up; ip link set vm1 up']);
 
-    const apiKey = 'lab-key';
-    const apiSecret = randomBytes(32).toString('base64url');
+    // The service's file holds the pair as the texts both sides use.
+    const fromService = options.secretsFile ? JSON.parse(await readFile(options.secretsFile, 'utf8')) : null;
+    const apiKey: string = fromService?.voiceApiKey ?? 'lab-key';
+    const apiSecret: string = fromService?.voiceApiSecret ?? randomBytes(32).toString('base64url');
+    const keyArgs = options.secretsFile ? ['--secrets-file', options.secretsFile] : ['--api-key', apiKey, '--api-secret', apiSecret];
     const media = spawn('nsenter', ['-t', ns, '-n', 'setpriv', '--pdeathsig', 'TERM', mediaBinary(), '--listen', '127.0.0.1:7880',
-      '--api-key', apiKey, '--api-secret', apiSecret, '--janus-ice-enforce', 'vm0',
+      ...keyArgs, '--janus-ice-enforce', 'vm0',
       '--janus-rtp-ports', '31000-31400'], { stdio: ['ignore', 'pipe', 'pipe'] });
     cleanups.push(() => stopChild(media));
     let output = '';
@@ -180,4 +188,93 @@ function stopChild(child: ChildProcess): Promise<void> {
     child.once('exit', () => { clearTimeout(kill); resolve(); });
     child.kill('SIGTERM');
   });
+}
+
+// --- pages in the lab ----------------------------------------------------
+
+// Runs in the page: joins a room and records what the library reports.
+export async function joinRoom(page: Page, url: string, token: string, opts: { mic?: boolean } = {}): Promise<string> {
+  return page.evaluate(async (url, token, mic) => {
+    const LK = (window as any).LivekitClient;
+    const w = window as any;
+    w.events = [] as string[];
+    w.speakers = [] as string[];
+    // Plain audio elements: headless Chromium has no output device to pull a
+    // Web Audio mix, and undecoded audio would show no level. The tone must not
+    // be cleaned away as noise either.
+    const room = new LK.Room({
+      dynacast: true,
+      webAudioMix: false,
+      audioCaptureDefaults: { noiseSuppression: false, echoCancellation: false, autoGainControl: false },
+    });
+    w.room = room;
+    const E = LK.RoomEvent;
+    room.on(E.ParticipantConnected, (p: any) => w.events.push(`connected:${p.identity}`));
+    room.on(E.ParticipantDisconnected, (p: any) => w.events.push(`disconnected:${p.identity}`));
+    room.on(E.TrackSubscribed, (t: any, pub: any, p: any) => {
+      // Received audio is only decoded (and measured) while something plays it.
+      if (t.kind === 'audio') document.body.appendChild(t.attach());
+      w.events.push(`subscribed:${p.identity}:${pub.source}`);
+    });
+    room.on(E.TrackUnsubscribed, (_t: any, pub: any, p: any) => w.events.push(`unsubscribed:${p.identity}:${pub.source}`));
+    room.on(E.TrackMuted, (pub: any, p: any) => w.events.push(`muted:${p.identity}:${pub.source}`));
+    room.on(E.TrackUnmuted, (pub: any, p: any) => w.events.push(`unmuted:${p.identity}:${pub.source}`));
+    room.on(E.ActiveSpeakersChanged, (s: any[]) => { w.speakers = s.map((p) => p.identity); });
+    room.on(E.Disconnected, (reason: any) => w.events.push(`room-disconnected:${reason}`));
+    room.on(E.SignalReconnecting, () => w.events.push('signal-reconnecting'));
+    room.on(E.Reconnected, () => w.events.push('reconnected'));
+    room.on(E.ConnectionQualityChanged, (q: string, p: any) => w.events.push(`quality:${p.identity}:${q}`));
+    try {
+      await room.connect(url, token);
+      if (mic) await room.localParticipant.setMicrophoneEnabled(true);
+      return 'ok';
+    } catch (e: any) {
+      return `error:${e?.message ?? e}`;
+    }
+  }, url, token, opts.mic ?? true);
+}
+
+export async function waitFor<T>(page: Page, what: string, fn: () => T | Promise<T>, timeoutMs = 20000): Promise<T> {
+  const until = Date.now() + timeoutMs;
+  let last: unknown;
+  for (;;) {
+    last = await page.evaluate(fn as any);
+    if (last) return last as T;
+    if (Date.now() > until) {
+      const events = await page.evaluate(() => (window as any).events);
+      throw new Error(`timed out waiting for ${what}; events: ${JSON.stringify(events)}`);
+    }
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+export const hasEvent = (page: Page, event: string, timeoutMs?: number) =>
+  waitFor(page, event, new Function(`return (window.events || []).includes(${JSON.stringify(event)})`) as () => boolean, timeoutMs);
+
+// Inbound RTP figures of the remote tracks of one participant and source, straight from WebRTC.
+export function inbound(page: Page, identity: string, source: string) {
+  return page.evaluate(async (identity, source) => {
+    const room = (window as any).room;
+    const p = [...room.remoteParticipants.values()].find((x: any) => x.identity === identity);
+    const pub = p && [...p.trackPublications.values()].find((x: any) => x.source === source);
+    const receiver = pub?.track?.receiver as RTCRtpReceiver | undefined;
+    if (!receiver) return null;
+    let audioLevel = 0, framesDecoded = 0, packets = 0;
+    (await receiver.getStats()).forEach((s: any) => {
+      if (s.type === 'inbound-rtp') {
+        audioLevel = Math.max(audioLevel, s.audioLevel ?? 0);
+        framesDecoded += s.framesDecoded ?? 0;
+        packets += s.packetsReceived ?? 0;
+      }
+    });
+    return { audioLevel, framesDecoded, packets, muted: pub.isMuted as boolean };
+  }, identity, source);
+}
+
+export async function until(what: string, fn: () => Promise<boolean>, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  while (!(await fn())) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 250));
+  }
 }

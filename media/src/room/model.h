@@ -37,6 +37,18 @@ struct Participant {
   bool gone = false;
   std::vector<Track> tracks;
 
+  // Signalling link: a dropped socket leaves the participant detached for a
+  // grace period in which the client may resume; what the room says meanwhile
+  // waits in the backlog.
+  std::uint64_t linkId = 0;
+  bool detached = false;
+  std::vector<livekit::SignalResponse> backlog;
+
+  // Connection quality as last told to the room, and what it is made of.
+  int reportedQuality = -1;
+  std::int64_t lastSlowlinkMs = 0;
+  std::set<std::string> stalledMids;  // publisher streams Janus stopped receiving
+
   // Janus side.
   std::uint64_t feed = 0;
   std::uint64_t publisherHandle = 0;

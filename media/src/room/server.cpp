@@ -11,8 +11,6 @@ namespace asio = boost::asio;
 using janus::json;
 
 namespace {
-constexpr const char* kServerVersion = "1.9.0";
-
 livekit::SignalResponse leaveMessage(livekit::DisconnectReason reason) {
   livekit::SignalResponse r;
   auto* leave = r.mutable_leave();
@@ -24,7 +22,7 @@ livekit::SignalResponse leaveMessage(livekit::DisconnectReason reason) {
 }  // namespace
 
 MediaServer::MediaServer(asio::io_context& io, ServerOptions options)
-    : io_(io), options_(std::move(options)), process_(io, options_.janus), restart_(io) {
+    : io_(io), options_(std::move(options)), process_(io, options_.janus), restart_(io), qualityTimer_(io) {
   std::uint32_t base = 0;
   RAND_bytes(reinterpret_cast<unsigned char*>(&base), sizeof base);
   nextJanusRoom_ = 1000 + (base % 1000000) * 1000;
@@ -45,6 +43,7 @@ void MediaServer::start(std::function<void(bool)> ready) {
     return;
   }
   connectJanus(150);
+  watchQuality();
 }
 
 void MediaServer::connectJanus(int attemptsLeft) {
@@ -120,6 +119,7 @@ void MediaServer::stop() {
   if (stopping_) return;
   stopping_ = true;
   restart_.cancel();
+  qualityTimer_.cancel();
   for (auto& [name, room] : rooms_)
     for (auto& p : room->participants)
       if (!p->gone) {
@@ -174,6 +174,7 @@ void MediaServer::join(JoinGrant grant, Link link, JoinDone done) {
   p->link = std::move(link);
   p->feed = nextFeed_++;
   p->joinedAtMs = nowMs();
+  p->linkId = 1;
   const auto gen = generation_;
   withRoom(p->grant.room, [this, p, done, gen](std::shared_ptr<Room> room) {
     if (gen != generation_ || !ready_) return done(nullptr, "the media plane was lost");
@@ -239,6 +240,8 @@ void MediaServer::finishJoin(const std::shared_ptr<Room>& room, std::shared_ptr<
     }
     p->link.send(s);
   }
+
+  sendQualities(*room, *p);
 
   announceUpdate(*room, *p);
   done(p, {});

@@ -12,10 +12,16 @@
 
 namespace vesmoro::media {
 
+/// The server version we announce in join and reconnect answers.
+inline constexpr const char* kServerVersion = "1.9.0";
+
 struct ServerOptions {
   janus::ProcessOptions janus;
   int pingIntervalSeconds = 5;
   int pingTimeoutSeconds = 20;
+  /// How long a participant whose signalling socket dropped may resume.
+  int resumeGraceSeconds = 15;
+  int qualityIntervalMs = 2000;
 };
 
 /// Rooms, participants and tracks, with Janus's VideoRoom carrying the media.
@@ -36,6 +42,12 @@ class MediaServer {
   /// Puts a verified participant into its room. On success the participant has
   /// already been sent its JoinResponse and the others have been told.
   void join(JoinGrant grant, Link link, JoinDone done);
+  /// Re-attaches a detached (or still attached) participant of the grant's room
+  /// to a new signalling link: the client's resume after its socket dropped.
+  void resume(const JoinGrant& grant, const std::string& sid, Link link, JoinDone done);
+  /// The signalling link `linkId` of the participant is gone; it stays in the
+  /// room for the grace period unless it resumes.
+  void detach(const std::shared_ptr<Participant>& p, std::uint64_t linkId);
   void handle(const std::shared_ptr<Participant>& p, const livekit::SignalRequest& request);
   /// Takes a participant out; `tellSelf` sends it a LeaveRequest with `reason` first.
   void drop(const std::shared_ptr<Participant>& p, livekit::DisconnectReason reason, bool tellSelf);
@@ -61,6 +73,9 @@ class MediaServer {
   void removeUnsentTracks(Room& room, Participant& p, const std::string& sdp);
   void refuse(Participant& p, livekit::RequestResponse::Reason reason, const std::string& message);
   void announceUpdate(Room& room, Participant& p);
+  void sendQualities(Room& room, Participant& to);
+  void watchQuality();
+  void onMediaEvent(Participant& p, const janus::json& event);
 
   void onJanusEvent(std::uint64_t handle, const janus::json& event);
   void onPublishersChanged(Room& room, const janus::json& data);
@@ -83,6 +98,7 @@ class MediaServer {
   std::uint64_t generation_ = 0;  // bumps whenever Janus is lost, so stale answers are ignored
   std::function<void(bool)> firstReady_;
   boost::asio::steady_timer restart_;
+  boost::asio::steady_timer qualityTimer_;
   std::map<std::string, std::shared_ptr<Room>> rooms_;
   std::map<std::string, std::vector<std::function<void(std::shared_ptr<Room>)>>> roomWaiters_;
   std::map<std::uint64_t, HandleOwner> handles_;

@@ -16,6 +16,7 @@ void MediaServer::onJanusEvent(std::uint64_t handle, const json& event) {
   auto room = it->second.room.lock();
   auto p = it->second.participant.lock();
   if (!room || !p || p->gone) return;
+  if (event.value("janus", "") != "event") return onMediaEvent(*p, event);
   if (it->second.subscriber) {
     // Janus renegotiates a subscriber by itself, for example when a feed it sends goes away.
     if (event.contains("jsep") && event["jsep"].value("type", "") == "offer") offerToSubscriber(*room, *p, event);

@@ -58,7 +58,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         }
         if (!beast::websocket::is_upgrade(request_)) return reply(http::status::bad_request, "expected a WebSocket upgrade");
         stream_.expires_never();
-        auto session = std::make_shared<SignalSession>(stream_.release_socket(), ctx_, std::get<JoinGrant>(result));
+        std::optional<std::string> resumeSid;
+        if (target.query.count("reconnect") && target.query.at("reconnect") == "1" && target.query.count("sid"))
+          resumeSid = target.query.at("sid");
+        auto session = std::make_shared<SignalSession>(stream_.release_socket(), ctx_, std::get<JoinGrant>(result),
+                                                       std::move(resumeSid));
         return session->start(std::move(request_));
       }
     }

@@ -11,8 +11,13 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
-SignalSession::SignalSession(asio::ip::tcp::socket socket, Context& ctx, JoinGrant grant)
-    : ws_(std::move(socket)), ctx_(ctx), grant_(std::move(grant)), watchdog_(ws_.get_executor()) {}
+SignalSession::SignalSession(asio::ip::tcp::socket socket, Context& ctx, JoinGrant grant,
+                             std::optional<std::string> resumeSid)
+    : ws_(std::move(socket)),
+      ctx_(ctx),
+      grant_(std::move(grant)),
+      resumeSid_(std::move(resumeSid)),
+      watchdog_(ws_.get_executor()) {}
 
 void SignalSession::start(beast::http::request<beast::http::string_body> request) {
   ws_.read_message_max(1024 * 1024);
@@ -34,7 +39,7 @@ void SignalSession::onAccepted() {
   lastHeard_ = std::chrono::steady_clock::now();
   read();
   watch();
-  ctx_.server.join(grant_, link, [self = shared_from_this()](std::shared_ptr<Participant> p, std::string error) {
+  auto done = [self = shared_from_this()](std::shared_ptr<Participant> p, std::string error) {
     if (!p) {
       std::cerr << "join of " << self->grant_.identity << " refused: " << error << std::endl;
       livekit::SignalResponse leave;
@@ -43,9 +48,14 @@ void SignalSession::onAccepted() {
       self->send(leave);
       return self->closeWhenFlushed();
     }
-    if (self->closed_) return self->ctx_.server.drop(p, livekit::CLIENT_INITIATED, false);
+    self->linkId_ = p->linkId;
+    if (self->closed_) return self->ctx_.server.detach(p, self->linkId_);
     self->participant_ = std::move(p);
-  });
+  };
+  // A resume that finds nothing to take over is refused like a failed join:
+  // the client then starts over with a full join.
+  if (resumeSid_) ctx_.server.resume(grant_, *resumeSid_, link, done);
+  else ctx_.server.join(grant_, link, done);
 }
 
 void SignalSession::read() {
@@ -124,7 +134,9 @@ void SignalSession::lost() {
   if (closed_ && !participant_) return;
   closed_ = true;
   watchdog_.cancel();
-  if (auto p = std::exchange(participant_, nullptr)) ctx_.server.drop(p, livekit::CLIENT_INITIATED, false);
+  // A dropped socket is not a leave (that comes as a LeaveRequest): the client
+  // may resume on a new one.
+  if (auto p = std::exchange(participant_, nullptr)) ctx_.server.detach(p, linkId_);
 }
 
 }  // namespace vesmoro::media::rtc

@@ -6,6 +6,8 @@
 #include <boost/beast/websocket/stream.hpp>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "rtc/listener.h"
 
@@ -15,7 +17,9 @@ namespace vesmoro::media::rtc {
 /// a write queue of its own, and a watchdog that ends a connection gone quiet.
 class SignalSession : public std::enable_shared_from_this<SignalSession> {
  public:
-  SignalSession(boost::asio::ip::tcp::socket socket, Context& ctx, JoinGrant grant);
+  /// `resumeSid`: the participant a reconnecting client (reconnect=1&sid=…) takes over.
+  SignalSession(boost::asio::ip::tcp::socket socket, Context& ctx, JoinGrant grant,
+                std::optional<std::string> resumeSid = std::nullopt);
   void start(boost::beast::http::request<boost::beast::http::string_body> request);
 
  private:
@@ -31,7 +35,9 @@ class SignalSession : public std::enable_shared_from_this<SignalSession> {
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws_;
   Context& ctx_;
   JoinGrant grant_;
+  std::optional<std::string> resumeSid_;
   std::shared_ptr<Participant> participant_;
+  std::uint64_t linkId_ = 0;
   boost::beast::flat_buffer buffer_;
   std::deque<std::string> queue_;
   bool writing_ = false;
