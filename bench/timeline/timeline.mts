@@ -73,26 +73,26 @@ async function signIn(page: Page): Promise<void> {
 
 /** Records requestAnimationFrame deltas and long tasks until stopped. */
 async function startFrameRecorder(page: Page): Promise<void> {
-  await page.evaluate(() => {
-    const w = window as any;
-    w.__bench = { deltas: [] as number[], longTasks: [] as number[], running: true };
+  // A string, not a function: the TypeScript loader would wrap named inner functions in a helper the page lacks.
+  await page.evaluate(`(() => {
+    const b = (window.__bench = { deltas: [], longTasks: [], running: true });
     let last = performance.now();
-    const tick = (now: number) => {
-      if (!w.__bench.running) return;
-      w.__bench.deltas.push(now - last);
+    const tick = (now) => {
+      if (!b.running) return;
+      b.deltas.push(now - last);
       last = now;
       requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
     try {
-      w.__bench.observer = new PerformanceObserver((list) => {
-        for (const e of list.getEntries()) w.__bench.longTasks.push(e.duration);
+      b.observer = new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) b.longTasks.push(e.duration);
       });
-      w.__bench.observer.observe({ type: 'longtask', buffered: false });
+      b.observer.observe({ type: 'longtask', buffered: false });
     } catch {
       // Long-task records are optional; frame deltas are the main figure.
     }
-  });
+  })()`);
 }
 
 async function stopFrameRecorder(page: Page): Promise<{ deltas: number[]; longTasks: number[] }> {
