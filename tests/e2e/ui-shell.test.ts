@@ -11,7 +11,8 @@ import { api, loginUser, startService, type RunningService } from '../support/se
 const BUILD = process.env.VESMORO_BUILD_DIR ?? '';
 const WEB_ROOT = path.join(BUILD, 'client-dist');
 const SHOTS = path.join(BUILD, 'screenshots');
-const PORT = 5380;
+// The built client talks to the origin it was built for, so the service takes that port.
+const PORT = Number(new URL(process.env.VESMORO_API_ORIGIN ?? 'http://127.0.0.1:5080').port);
 const DEMO_PASSWORD = 'vesmoro-demo';
 
 const open: { service?: RunningService; browser?: LaunchedBrowser } = {};
@@ -100,6 +101,14 @@ describe('app shell in the browser', { concurrency: false }, () => {
     });
     await waitForText(page, '.center-header h1', 'random');
     assert.match((await texts(page, '.channel-item.is-active .channel-item-name'))[0] ?? '', /random/);
+    // The right column lists the server's people; narrower windows give its room to the centre.
+    await waitForText(page, '.member-roster-name', 'Alice');
+    const rightShown = async (width: number) => {
+      await page.setViewport({ width, height: 800 });
+      return page.$eval('.workspace-right', (e) => getComputedStyle(e).display !== 'none');
+    };
+    assert.deepEqual([await rightShown(1440), await rightShown(1300), await rightShown(1100), await rightShown(900)], [true, true, false, false]);
+    assert.equal(await page.$eval('.workspace-rail', (e) => Math.round(e.getBoundingClientRect().width)), 68);
 
     // The server's owner, in a session of her own, adds a channel over REST.
     const alice = await loginUser(service, 'alice', DEMO_PASSWORD);

@@ -8,6 +8,7 @@ import { ChannelSidebar } from "../../channels/ChannelSidebar/ChannelSidebar";
 import { useT } from "../../i18n";
 import { ServerRail } from "../../servers/ServerRail/ServerRail";
 import { GlobalDialogs } from "../../shell/GlobalDialogs";
+import { MemberRoster } from "../MemberRoster/MemberRoster";
 import { QuickSwitcher } from "../QuickSwitcher/QuickSwitcher";
 import { UserPanel } from "../UserPanel/UserPanel";
 import { ChannelContent, ChannelPlaceholder, ConversationCenter, ConversationList, EmptyWorkspace, MemberPlaceholder } from "./Columns";
@@ -55,9 +56,7 @@ function Workspace() {
         <UserPanel />
       </div>
       <div className="workspace-center">{home ? <ConversationCenter /> : server ? <ChannelContent server={server} /> : <EmptyWorkspace />}</div>
-      <div className="workspace-right">
-        <MemberPlaceholder />
-      </div>
+      <div className="workspace-right">{!home && server ? <MemberRoster key={server.id} server={server} /> : <MemberPlaceholder />}</div>
     </div>
   );
 }
