@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { LinkPreviewResolver, type PreviewState } from "../../core/api/linkPreviewResolver";
 import { useChannelMessageStore } from "../../core/messages/channelMessageStore";
 import type { Channel, Role, ServerMember, SlashCommand } from "../../core/records/types";
@@ -67,6 +67,25 @@ function useLinkPreview(channelId: string, text: string) {
   return { state, resolver };
 }
 
+/** A side button that opens one of the composer's popovers; pressing it leaves the editor's caret where it is. */
+function PopoverToggle(props: { label: string; open: boolean; disabled: boolean; onToggle(): void; children: ReactNode }) {
+  return (
+    <button
+      type="button"
+      className={`composer-icon-button${props.open ? " is-active" : ""}`}
+      aria-label={props.label}
+      title={props.label}
+      aria-haspopup="menu"
+      aria-expanded={props.open}
+      disabled={props.disabled}
+      onMouseDown={(e) => e.preventDefault()}
+      onClick={props.onToggle}
+    >
+      {props.children}
+    </button>
+  );
+}
+
 export function Composer({ serverId, channelId }: { serverId: string; channelId: string }) {
   const t = useT();
   const locale = useLocale();
@@ -100,6 +119,11 @@ export function Composer({ serverId, channelId }: { serverId: string; channelId:
       useComposerStore.getState().clearAttachments(channelId);
     };
   }, [channelId]);
+
+  // Choosing "Reply" in the timeline means the user is about to write.
+  useEffect(() => {
+    if (replyTarget) editor.current?.focus();
+  }, [replyTarget?.id]);
 
   const store = useComposerStore.getState;
   const meMember = members.find((m) => m.userId === me);
@@ -175,18 +199,9 @@ export function Composer({ serverId, channelId }: { serverId: string; channelId:
       <TypingLine channelId={channelId} meId={me} />
       <div className="composer-shell">
         <div className="composer-side">
-          <button
-            type="button"
-            className={`composer-icon-button${popover === "add" ? " is-active" : ""}`}
-            aria-label={t("chat.composer.menuOpen")}
-            title={t("chat.composer.menuOpen")}
-            aria-haspopup="menu"
-            aria-expanded={popover === "add"}
-            disabled={isBusy || !!block}
-            onClick={() => setPopover(popover === "add" ? null : "add")}
-          >
+          <PopoverToggle label={t("chat.composer.menuOpen")} open={popover === "add"} disabled={isBusy || !!block} onToggle={() => setPopover(popover === "add" ? null : "add")}>
             +
-          </button>
+          </PopoverToggle>
           {popover === "add" && (
             <AddMenu
               attachmentCount={attachments.length}
@@ -251,19 +266,9 @@ export function Composer({ serverId, channelId }: { serverId: string; channelId:
           >
             {t("chat.gif.shortLabel")}
           </button>
-          <button
-            type="button"
-            className={`composer-icon-button${popover === "emoji" ? " is-active" : ""}`}
-            aria-label={t("chat.emoji")}
-            title={t("chat.emoji")}
-            aria-haspopup="menu"
-            aria-expanded={popover === "emoji"}
-            disabled={isBusy || !!block}
-            onMouseDown={(e) => e.preventDefault()}
-            onClick={() => setPopover(popover === "emoji" ? null : "emoji")}
-          >
+          <PopoverToggle label={t("chat.emoji")} open={popover === "emoji"} disabled={isBusy || !!block} onToggle={() => setPopover(popover === "emoji" ? null : "emoji")}>
             ☺
-          </button>
+          </PopoverToggle>
           {popover === "emoji" && <EmojiPicker onPick={pickEmoji} onClose={() => setPopover(null)} />}
           <button
             type="button"
