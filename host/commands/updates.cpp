@@ -9,15 +9,16 @@
 #include "bridge/host_context.h"
 #include "commands/deeplink.h"
 #include "updater.h"
-#include "updates_build_config.h"
+#include "trusted_source.h"
 
 namespace vesmoro::bridge {
 namespace {
 
 updates::UpdaterConfig updater_config() {
   updates::UpdaterConfig config;
-  config.endpoint = updates::build::kEndpoint;
-  config.publicKey = updates::build::kPublicKey;
+  const auto source = updates::trustedSource();
+  config.endpoint = source.endpoint;
+  config.publicKey = source.publicKey;
   config.currentVersion = app::kVersion;
   // The program folder is the one this executable runs from; an update replaces it whole.
   config.programDir = QCoreApplication::applicationDirPath().toStdString();

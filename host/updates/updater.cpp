@@ -51,20 +51,33 @@ CheckState runCheck(const Updater& u, const UpdaterConfig& c, Release& found) {
     return CheckState::Found;
 }
 
+constexpr const char* kDownloadPrefix = ".vesmoro-download-";
+
 // Owns the downloaded archive and deletes it whatever happens.
 struct TempFile {
     fs::path path;
-    ~TempFile() {
+    void remove() {
         if (!path.empty()) ::unlink(path.c_str());
+        path.clear();
     }
+    ~TempFile() { remove(); }
 };
+
+// A process killed during a download leaves its partial archive behind; the next update removes it.
+void removeStaleDownloads(const fs::path& dir) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (entry.path().filename().string().starts_with(kDownloadPrefix)) fs::remove(entry.path(), ec);
+    }
+}
 
 bool downloadVerified(const Updater& u, const Release& release, const fs::path& dir, TempFile& archive,
                       const std::function<void(const ProgressEvent&)>& emit) {
     auto sig = MinisignSignature::parse(release.signature);
     if (!sig) return false;
 
-    std::string tmpl = (dir / ".vesmoro-download-XXXXXX").string();
+    removeStaleDownloads(dir);
+    std::string tmpl = (dir / (std::string(kDownloadPrefix) + "XXXXXX")).string();
     int fd = mkstemp(tmpl.data());
     if (fd < 0) return false;
     archive.path = tmpl;
@@ -135,6 +148,8 @@ std::string installAppUpdate(const UpdaterConfig& config, const std::function<vo
         emit({"error", release.version, std::nullopt, std::nullopt, std::nullopt});
         return texts::kInstallFailed;
     }
+    // Removed before the restart: the restart ends this process, which may not get to run the destructor.
+    archive.remove();
     restart(programDir / config.executableName);
     return "";
 }

@@ -147,6 +147,8 @@ TEST(UpdateCheck, UnusableConfigurationIsRefusedByBothCommands) {
 
 TEST(UpdateInstall, InstallsAGoodReleaseAndRestartsIntoIt) {
     UpdateWorld w;
+    // What a process killed during an earlier download left beside the program.
+    writeFile(w.programDir.parent_path() / ".vesmoro-download-Xy12ab", "partial archive");
     ASSERT_EQ(w.install(), "");
     ASSERT_TRUE(w.restartedWith);
     EXPECT_EQ(run({w.restartedWith->string()}), "0.2.0\n");
@@ -171,7 +173,7 @@ TEST(UpdateInstall, InstallsAGoodReleaseAndRestartsIntoIt) {
     const auto& last = w.events.back();
     EXPECT_EQ(last.kind, "finished");
     EXPECT_FALSE(last.contentLength || last.chunkLength || last.downloadedBytes);
-    // The downloaded archive is not left beside the program.
+    // Neither this download nor the earlier one is left beside the program.
     EXPECT_EQ(std::distance(fs::directory_iterator(w.programDir.parent_path()), fs::directory_iterator()), 1);
 }
 
