@@ -1,12 +1,14 @@
 // The session tokens in the system's credential store: gnome-keyring on a private D-Bus session
-// keeps them across a restart of the host; without a credential store the calls fail and the
-// tokens are written nowhere.
+// keeps them across a restart of the host, also when the user signed in through the client's login
+// screen; without a credential store the calls fail and the tokens are written nowhere.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { readdir, readFile } from "node:fs/promises";
+import { mkdtemp, readdir, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { startDbusSession, type DbusSession } from "../support/dbus-session.ts";
-import { invoke, startHost } from "../support/host.ts";
+import { invoke, startHost, type RunningHost } from "../support/host.ts";
+import { startService, type RunningService } from "../support/service.ts";
 
 const ACCESS = "eyJhbGciOiJIUzI1NiJ9.eyJleHAiOjQxMDI0NDQ4MDB9.access-token-under-test";
 const REFRESH = "refresh-token-under-test-7f3c";
@@ -74,6 +76,62 @@ describe("credential store", () => {
     } finally {
       await second.stop();
     }
+  });
+});
+
+describe("signing in through the client", () => {
+  let session: DbusSession;
+  let service: RunningService;
+  let home: string;
+  let host: RunningHost | undefined;
+  before(async () => {
+    session = await startSession(true);
+    // The embedded client talks to the origin it was built for.
+    service = await startService({ port: Number(new URL(process.env.VESMORO_API_ORIGIN!).port), demoData: true });
+    home = await mkdtemp(path.join(tmpdir(), "vesmoro-signin-"));
+  });
+  after(async () => {
+    await host?.stop();
+    await service?.stop();
+    await session?.stop();
+    await rm(home, { recursive: true, force: true });
+  });
+
+  const start = () => startHost({ env: { DBUS_SESSION_BUS_ADDRESS: session.address }, home });
+  const token = async (key: string) => (await invoke(host!.page, "credentials_get", { key })).value as string | null;
+
+  test("the session survives a restart of the host and its tokens stay out of the web view's storage", async () => {
+    host = await start();
+    await host.page.waitForSelector('input[name="identifier"]', { timeout: 30_000 });
+    await host.page.type('input[name="identifier"]', "alice");
+    await host.page.type('input[name="password"]', "vesmoro-demo");
+    await host.page.click('button[type="submit"]');
+    await host.page.waitForSelector(".workspace-page", { timeout: 30_000 });
+    const access = await token("accessToken");
+    const refresh = await token("refreshToken");
+    assert.ok(access && refresh, "the credential store holds both tokens");
+
+    // Nothing of them in the page's storage, as the page sees it...
+    // Given as text: the test's compiler would add helpers to a function that the page lacks.
+    const pageStorage = (await host.page.evaluate(`(async () => JSON.stringify({
+      local: Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])),
+      session: Object.fromEntries(Object.keys(sessionStorage).map((k) => [k, sessionStorage.getItem(k)])),
+      databases: (await indexedDB.databases()).map((d) => d.name),
+    }))()`)) as string;
+    for (const [name, value] of [["accessToken", access], ["refreshToken", refresh]] as const) {
+      assert.ok(!pageStorage.includes(name) && !pageStorage.includes(value), `${name} is in the page's storage: ${pageStorage}`);
+    }
+    assert.ok(pageStorage.includes("alice"), "the user record is kept in the page's storage");
+    await host.stop();
+    host = undefined;
+    // ...nor anywhere in the web view's files on disk (local storage, IndexedDB, caches).
+    assert.deepEqual(await filesContaining(home, access), []);
+    assert.deepEqual(await filesContaining(home, refresh), []);
+
+    host = await start();
+    await host.page.waitForSelector(".workspace-page", { timeout: 30_000 });
+    assert.equal(await host.page.$('input[name="identifier"]'), null);
+    assert.ok(await token("refreshToken"), "the session's tokens are still in the credential store");
   });
 });
 
