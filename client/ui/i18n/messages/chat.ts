@@ -235,6 +235,10 @@ export const chat = family({
     submit: ["Send report", "Bildirimi gönder"],
     submitting: ["Sending...", "Gönderiliyor..."],
   },
+  "chat.mention.": {
+    userFallback: ["mention", "mention"],
+    roleFallback: ["role", "role"],
+  },
   "chat.empty.": {
     kicker: ["Thread", "Akış"],
     title: ["There is no trace in this channel yet", "Bu kanalda henüz bir iz yok"],

@@ -7,6 +7,7 @@ import { useWorkspaceStore } from "../../../core/workspace/workspaceStore";
 import type { Channel, Server } from "../../../core/records/types";
 import { useT } from "../../i18n";
 import { useDialogStore } from "../../shell/dialogs";
+import { TextChannelView } from "../../timeline/view/TextChannelView";
 import { conversationName } from "../QuickSwitcher/switcherEntries";
 
 const NO_CHANNELS: readonly Channel[] = [];
@@ -77,20 +78,7 @@ export function ChannelContent({ server }: { server: Server }) {
       </section>
     );
   }
-  if (text) {
-    return (
-      <section className="center-panel" data-channel-id={text.id}>
-        <header className="center-header">
-          <span className="center-header-glyph" aria-hidden="true">
-            #
-          </span>
-          <h1>{text.name}</h1>
-          {text.topic && <p className="center-header-topic">{text.topic}</p>}
-        </header>
-        <div className="center-body" />
-      </section>
-    );
-  }
+  if (text) return <TextChannelView key={text.id} server={server} channel={text} />;
   return (
     <section className="waiting-panel">
       <p className="kicker">{t("app.page.channelContent.readyKicker")}</p>

@@ -1,0 +1,126 @@
+import { memo } from "react";
+import { isPreviewOnly } from "../../../core/records/rules";
+import type { Message, Role, ServerMember } from "../../../core/records/types";
+import { useServerStore } from "../../../core/servers/serverStore";
+import { formatTime, useLocale, useT } from "../../i18n";
+import { Attachments } from "../content/Attachments";
+import { ImageEmbed, isImageEmbed, LinkPreviewCard } from "../content/LinkPreview";
+import { memberLabel, MessageText } from "../content/MessageText";
+import { MessagePoll } from "../content/Poll";
+import { ReactionTray } from "../content/ReactionTray";
+import { quoteLine } from "../model/summary";
+import type { TimelineRow } from "../model/rows";
+import { useTimelineScope, useTimelineUi } from "../view/timelineUi";
+import { InlineEdit } from "./InlineEdit";
+import { MessageActions } from "./MessageActions";
+
+const NO_MEMBERS: readonly ServerMember[] = [];
+const NO_ROLES: readonly Role[] = [];
+
+function Avatar({ message }: { message: Message }) {
+  if (message.authorAvatarUrl) return <img className="message-avatar" src={message.authorAvatarUrl} alt="" draggable={false} />;
+  const initial = (message.authorDisplayName.trim()[0] ?? "?").toLocaleUpperCase();
+  return (
+    <span className="message-avatar is-initial" aria-hidden="true">
+      {initial}
+    </span>
+  );
+}
+
+function ReplyPreview({ message, serverId }: { message: Message; serverId: string }) {
+  const t = useT();
+  const members = useServerStore((s) => s.members[serverId] ?? NO_MEMBERS);
+  const roles = useServerStore((s) => s.roles[serverId] ?? NO_ROLES);
+  const reply = message.replyTo!;
+  const names = {
+    user: (id: string) => memberLabel(members.find((m) => m.userId === id)),
+    role: (id: string) => roles.find((r) => r.id === id)?.name ?? null,
+  };
+  return (
+    <div className="message-reply-preview">
+      <span className="message-reply-line" aria-hidden="true" />
+      <strong>{reply.authorDisplayName}</strong>
+      <span className={reply.isDeleted ? "is-deleted" : undefined}>{reply.isDeleted ? t("chat.deletedMessage") : quoteLine(reply.content, names)}</span>
+    </div>
+  );
+}
+
+interface Props {
+  row: TimelineRow;
+  highlighted: boolean;
+  editing: boolean;
+}
+
+/** One message: side column (avatar or compact time) and the bubble. */
+export const MessageRow = memo(function MessageRow({ row, highlighted, editing }: Props) {
+  const t = useT();
+  const locale = useLocale();
+  const scope = useTimelineScope();
+  const openDialog = useTimelineUi((s) => s.openDialog);
+  const { message, hasHeader, unread } = row;
+  const own = scope.meId !== null && message.authorId === scope.meId;
+  const time = formatTime(locale, message.createdAt);
+  const showText = message.content.trim() !== "" && !isPreviewOnly(message);
+  const preview = message.linkPreview;
+  const showTray = !message.isDeleted && (scope.canReact || message.reactions.some((r) => r.count > 0));
+  const classes = [
+    "message-row",
+    own && "is-own",
+    hasHeader ? "has-header" : "is-continuation",
+    highlighted && "is-highlighted",
+    unread && "is-unread-recent",
+    editing && "is-editing",
+  ].filter(Boolean);
+  return (
+    <article className={classes.join(" ")} data-message-id={message.id}>
+      <div className="message-side">
+        {hasHeader ? <Avatar message={message} /> : <time className="message-time-compact">{time}</time>}
+      </div>
+      <div className="message-main">
+        {hasHeader && (
+          <header className="message-header">
+            <span className="message-author">{message.authorDisplayName}</span>
+            <time className="message-time" dateTime={message.createdAt}>
+              {time}
+            </time>
+          </header>
+        )}
+        {message.pinnedAt && <span className="message-pinned-badge">{t("chat.pinnedBadge")}</span>}
+        {message.replyTo && <ReplyPreview message={message} serverId={scope.serverId} />}
+        {message.forwardedFrom && (
+          <p className="message-forward-banner">
+            {t("chat.forward.banner", { channel: message.forwardedFrom.channelName, author: message.forwardedFrom.authorDisplayName })}
+          </p>
+        )}
+        {editing ? (
+          <InlineEdit message={message} />
+        ) : (
+          showText && (
+            <div className="message-content">
+              <MessageText content={message.content} serverId={scope.serverId} />
+              {message.editedAt && (
+                <button type="button" className="message-edited" onClick={() => openDialog({ kind: "history", message })}>
+                  {t("chat.edited")}
+                </button>
+              )}
+            </div>
+          )
+        )}
+        {message.poll && <MessagePoll channelId={scope.channelId} message={message} poll={message.poll} />}
+        {preview && (isImageEmbed(preview) ? <ImageEmbed preview={preview} /> : <LinkPreviewCard preview={preview} />)}
+        {message.attachments.length > 0 && <Attachments channelId={scope.channelId} messageId={message.id} attachments={message.attachments} />}
+        {showTray && <ReactionTray message={message} />}
+      </div>
+    {!editing && <MessageActions message={message} />}
+    </article>
+  );
+});
+
+export function UnreadDivider() {
+  const t = useT();
+  return (
+    <div className="message-unread-divider" role="separator">
+      <span>{t("chat.unreadDivider")}</span>
+    </div>
+  );
+}

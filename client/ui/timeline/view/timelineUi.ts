@@ -1,0 +1,55 @@
+import { createContext, useContext } from "react";
+import { create } from "zustand";
+import type { Message, Reaction } from "../../../core/records/types";
+
+/** What the rows of one open channel may do, computed once per view. */
+export interface TimelineScope {
+  serverId: string;
+  channelId: string;
+  meId: string | null;
+  canManageMessages: boolean;
+  canReact: boolean;
+  canManageReactions: boolean;
+}
+
+export const TimelineScopeContext = createContext<TimelineScope | null>(null);
+
+export function useTimelineScope(): TimelineScope {
+  const scope = useContext(TimelineScopeContext);
+  if (!scope) throw new Error("timeline rows need a TimelineScopeContext");
+  return scope;
+}
+
+export type TimelineDialog =
+  | { kind: "report"; message: Message }
+  | { kind: "forward"; message: Message }
+  | { kind: "history"; message: Message }
+  | { kind: "reactionDetails"; message: Message; reaction: Reaction }
+  | { kind: "image"; url: string | null; resolve: (() => Promise<string>) | null; name: string; size: number | null; saveName: string };
+
+interface TimelineUiState {
+  /** The row being edited inline; its hover actions hide. */
+  editingId: string | null;
+  /** The row whose reaction picker is open, with the button it opened from. */
+  picker: { messageId: string; anchor: DOMRect } | null;
+  dialog: TimelineDialog | null;
+  startEdit(id: string | null): void;
+  openPicker(messageId: string, anchor: DOMRect): void;
+  closePicker(): void;
+  openDialog(dialog: TimelineDialog): void;
+  closeDialog(): void;
+  reset(): void;
+}
+
+/** View state of the open channel's timeline: inline edit, reaction picker and dialogs. */
+export const useTimelineUi = create<TimelineUiState>()((set) => ({
+  editingId: null,
+  picker: null,
+  dialog: null,
+  startEdit: (editingId) => set({ editingId }),
+  openPicker: (messageId, anchor) => set({ picker: { messageId, anchor } }),
+  closePicker: () => set({ picker: null }),
+  openDialog: (dialog) => set({ dialog, picker: null }),
+  closeDialog: () => set({ dialog: null }),
+  reset: () => set({ editingId: null, picker: null, dialog: null }),
+}));
