@@ -1,5 +1,5 @@
 // Token expiry with the client core against a service whose access tokens live
-// two seconds. The client's clock runs a minute behind the service's, so it
+// eight seconds (long enough for a retry on a busy machine, short enough to wait out). The client's clock runs a minute behind the service's, so it
 // still sends a token the service already refuses: the requests meet a 401 in
 // flight, the way they do when a token expires on the wire.
 import { after, before, test } from 'node:test';
@@ -8,12 +8,13 @@ import { api, loginUser, startService, type RunningService } from '../support/se
 import { core, useClientCore } from './client-core-helpers.ts';
 
 let svc: RunningService;
+const TTL_SECONDS = 8;
 const realNow = Date.now;
 let refreshCalls = 0;
 let reloads = 0;
 
 before(async () => {
-  svc = await startService({ demoData: true, accessTokenTtlSeconds: 2 });
+  svc = await startService({ demoData: true, accessTokenTtlSeconds: TTL_SECONDS });
   useClientCore(svc.origin);
   Date.now = () => realNow() - 60_000;
   // Observes the requests the client makes; every one still goes to the service.
@@ -38,8 +39,8 @@ async function signInAndLetTheTokenExpire(): Promise<void> {
   const { useAuthStore } = await core('session/authStore.ts');
   const signedIn = await authApi.login('carol', 'vesmoro-demo');
   await useAuthStore.getState().setAuth(signedIn.user, signedIn.accessToken, signedIn.refreshToken);
-  // The service's view: past the two-second lifetime.
-  await new Promise((r) => setTimeout(r, 2500));
+  // The service's view: past the token's lifetime.
+  await new Promise((r) => setTimeout(r, TTL_SECONDS * 1000 + 500));
   refreshCalls = 0;
   reloads = 0;
 }
