@@ -7,6 +7,7 @@
 // Run from tests/:  node --import tsx ../bench/media/join-and-cpu.mts [OUT.json]
 // with VESMORO_BUILD_DIR pointing at a build that has media/vesmoro-media (needs root).
 import { readFileSync, writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import path from 'node:path';
 import { startMediaLab, type MediaLab, type Page } from '../../tests/support/media.ts';
 
@@ -68,6 +69,8 @@ const leave = (page: Page) => page.evaluate(() => (window as any).room?.disconne
 
 async function main() {
   const out = process.argv[2] ?? path.join(import.meta.dirname, 'figures.json');
+  // The machine is shared: how busy it was is part of the figures.
+  const loadAtStart = loadavg().map((l) => Math.round(l * 100) / 100);
   const lab = await startMediaLab();
   try {
     const talker = await lab.newPage();
@@ -121,6 +124,7 @@ async function main() {
     const sorted = [...joins].sort((a, b) => a - b);
     const figures = {
       date: new Date().toISOString(),
+      loadAverage1m5m15m: { atStart: loadAtStart, atEnd: loadavg().map((l) => Math.round(l * 100) / 100) },
       joinToFirstRemoteAudioMs: { samples: joins, median: sorted[Math.floor(sorted.length / 2)] },
       cpuPerParticipantSecond: cpu,
       note: 'CPU in milliseconds of CPU time per participant-second while every participant talks; one machine, Chromium pages in the same box',
