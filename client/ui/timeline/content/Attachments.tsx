@@ -27,9 +27,8 @@ async function accessUrl(channelId: string, messageId: string, a: Attachment): P
   return a.url;
 }
 
-function ImageAttachment({ channelId, messageId, attachment }: { channelId: string; messageId: string; attachment: Attachment }) {
-  const t = useT();
-  const openDialog = useTimelineUi((s) => s.openDialog);
+/** The attachment's address once resolved; null until then. */
+function useAccessUrl(channelId: string, messageId: string, attachment: Attachment): string | null {
   const [url, setUrl] = useState<string | null>(null);
   useEffect(() => {
     let live = true;
@@ -38,6 +37,13 @@ function ImageAttachment({ channelId, messageId, attachment }: { channelId: stri
       live = false;
     };
   }, [channelId, messageId, attachment]);
+  return url;
+}
+
+function ImageAttachment({ channelId, messageId, attachment }: { channelId: string; messageId: string; attachment: Attachment }) {
+  const t = useT();
+  const openDialog = useTimelineUi((s) => s.openDialog);
+  const url = useAccessUrl(channelId, messageId, attachment);
   const resolve = () => accessUrl(channelId, messageId, attachment);
   const open = () =>
     openDialog({ kind: "image", url, resolve, name: attachment.fileName, size: attachment.sizeBytes, saveName: attachment.fileName });
@@ -86,14 +92,7 @@ function FileAttachment({ channelId, messageId, attachment }: { channelId: strin
 }
 
 function AudioAttachment({ channelId, messageId, attachment }: { channelId: string; messageId: string; attachment: Attachment }) {
-  const [url, setUrl] = useState<string | null>(null);
-  useEffect(() => {
-    let live = true;
-    void accessUrl(channelId, messageId, attachment).then((u) => live && setUrl(u));
-    return () => {
-      live = false;
-    };
-  }, [channelId, messageId, attachment]);
+  const url = useAccessUrl(channelId, messageId, attachment);
   return (
     <div className="attachment-audio">
       <span className="attachment-name">{attachment.fileName}</span>

@@ -1,9 +1,10 @@
-import { memo } from "react";
+import { memo, useMemo } from "react";
 import { tokenizeContent } from "../../../core/records/content";
 import { useServerStore } from "../../../core/servers/serverStore";
 import type { Role, ServerMember } from "../../../core/records/types";
 import { useT } from "../../i18n";
 import { requestExternalLink } from "../../shell/ExternalLink/externalLinkStore";
+import type { MentionNames } from "../model/summary";
 
 const NO_MEMBERS: readonly ServerMember[] = [];
 const NO_ROLES: readonly Role[] = [];
@@ -12,6 +13,19 @@ const NO_ROLES: readonly Role[] = [];
 export function memberLabel(member: Pick<ServerMember, "nickname" | "displayName"> | undefined): string | null {
   if (!member) return null;
   return member.nickname && member.nickname.trim() !== "" ? member.nickname : member.displayName;
+}
+
+/** Mention names of one server, for one-line summaries that show "@name" instead of tokens. */
+export function useMentionNames(serverId: string): MentionNames {
+  const members = useServerStore((s) => s.members[serverId] ?? NO_MEMBERS);
+  const roles = useServerStore((s) => s.roles[serverId] ?? NO_ROLES);
+  return useMemo(
+    () => ({
+      user: (id: string) => memberLabel(members.find((m) => m.userId === id)),
+      role: (id: string) => roles.find((r) => r.id === id)?.name ?? null,
+    }),
+    [members, roles],
+  );
 }
 
 interface Props {

@@ -84,4 +84,8 @@ describe("summaries", () => {
     ["only files", { content: " ", attachments: [{ id: "f", fileName: "a", contentType: "x", sizeBytes: 1, url: "" }] }, "1 attachment message"],
     ["nothing", { content: "" }, "No content available"],
   ])("%s", (_, over, text) => expect(messageSummary(message("m", over), 157, 160)).toBe(text));
+
+  it("names mentions before cutting when names are given", () => {
+    expect(messageSummary(message("m", { content: `ping <@${uid}>` }), 157, 160, names)).toBe("ping @Ada");
+  });
 });

@@ -25,18 +25,18 @@ export function quoteLine(content: string, names: MentionNames, max = 72): strin
  * The one-line summary of a message in the pins and search panels. `keep`
  * characters are kept when the text is longer than `limit`.
  */
-export function messageSummary(message: Message, keep: number, limit: number): string {
+export function messageSummary(message: Message, keep: number, limit: number, names?: MentionNames): string {
   if (isPreviewOnly(message) && message.linkPreview) {
     const p = message.linkPreview;
     if (p.title && p.title.trim() !== "") return p.title;
     if (isGifMessage(message)) return t("chat.gif.shortLabel");
     return p.siteName && p.siteName.trim() !== "" ? p.siteName : t("chat.linkLabel");
   }
-  const text = message.content.trim();
+  const text = (names ? mentionsAsNames(message.content, names) : message.content).trim();
   if (text !== "") return text.length > limit ? `${text.slice(0, keep)}...` : text;
   if (message.attachments.length > 0) return t("chat.attachmentCount", { count: message.attachments.length });
   return t("chat.contentUnavailable");
 }
 
-export const pinSummary = (m: Message) => messageSummary(m, 157, 160);
-export const searchSummary = (m: Message) => messageSummary(m, 177, 180);
+export const pinSummary = (m: Message, names?: MentionNames) => messageSummary(m, 157, 160, names);
+export const searchSummary = (m: Message, names?: MentionNames) => messageSummary(m, 177, 180, names);

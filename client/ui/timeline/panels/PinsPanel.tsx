@@ -5,6 +5,7 @@ import { useChannelMessageStore } from "../../../core/messages/channelMessageSto
 import type { Message } from "../../../core/records/types";
 import { formatDate, useLocale, useT } from "../../i18n";
 import { pinSummary } from "../model/summary";
+import { useMentionNames } from "../content/MessageText";
 import { usePinsRefresh } from "./pinsRefresh";
 
 type Pins = { state: "loading" } | { state: "error"; text: string } | { state: "ready"; list: Message[] };
@@ -16,6 +17,7 @@ export function PinsPanel({ serverId, channelId, onClose }: { serverId: string; 
   const t = useT();
   const locale = useLocale();
   const version = usePinsRefresh((s) => s.version);
+  const names = useMentionNames(serverId);
   const [pins, setPins] = useState<Pins>({ state: "loading" });
   useEffect(() => {
     let live = true;
@@ -60,7 +62,7 @@ export function PinsPanel({ serverId, channelId, onClose }: { serverId: string; 
                 <strong>{m.authorDisplayName}</strong>
                 <time>{formatDate(locale, m.pinnedAt ?? m.createdAt, PIN_TIME)}</time>
               </span>
-              <span className="panel-entry-text">{pinSummary(m)}</span>
+              <span className="panel-entry-text">{pinSummary(m, names)}</span>
             </button>
           ))}
       </div>

@@ -7,8 +7,8 @@ import type { ServerMember } from "../../../core/records/types";
 import { useServerStore } from "../../../core/servers/serverStore";
 import { formatDate, sortNames, useLocale, useT } from "../../i18n";
 import { isPreviewOnly } from "../../../core/records/rules";
-import { memberLabel } from "../content/MessageText";
-import { searchSummary } from "../model/summary";
+import { memberLabel, useMentionNames } from "../content/MessageText";
+import { mentionsAsNames, searchSummary } from "../model/summary";
 
 type Found =
   | { state: "idle" }
@@ -34,6 +34,7 @@ export function SearchPanel({ serverId, channelId, query, authorId, onAuthor, on
   const locale = useLocale();
   const members = useServerStore((s) => s.members[serverId] ?? NO_MEMBERS);
   const authors = useMemo(() => sortNames(locale, members, (m) => m.displayName), [locale, members]);
+  const names = useMentionNames(serverId);
   const [found, setFound] = useState<Found>({ state: "idle" });
   const request = useRef(0);
   const q = query.trim();
@@ -111,7 +112,7 @@ export function SearchPanel({ serverId, channelId, query, authorId, onAuthor, on
                 <strong>{r.message.authorDisplayName}</strong>
                 <time>{formatDate(locale, r.message.createdAt, HIT_TIME)}</time>
               </span>
-              <span className="panel-entry-text">{isPreviewOnly(r.message) ? searchSummary(r.message) : r.excerpt}</span>
+              <span className="panel-entry-text">{isPreviewOnly(r.message) ? searchSummary(r.message, names) : mentionsAsNames(r.excerpt, names)}</span>
             </button>
           ))}
         {found.state === "ready" && found.more !== "idle" && found.more !== "loading" && <p className="floating-panel-error-line">{found.more}</p>}

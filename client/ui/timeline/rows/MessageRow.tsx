@@ -1,11 +1,10 @@
 import { memo } from "react";
 import { isPreviewOnly } from "../../../core/records/rules";
-import type { Message, Role, ServerMember } from "../../../core/records/types";
-import { useServerStore } from "../../../core/servers/serverStore";
+import type { Message } from "../../../core/records/types";
 import { formatTime, useLocale, useT } from "../../i18n";
 import { Attachments } from "../content/Attachments";
 import { ImageEmbed, isImageEmbed, LinkPreviewCard } from "../content/LinkPreview";
-import { memberLabel, MessageText } from "../content/MessageText";
+import { MessageText, useMentionNames } from "../content/MessageText";
 import { MessagePoll } from "../content/Poll";
 import { ReactionTray } from "../content/ReactionTray";
 import { quoteLine } from "../model/summary";
@@ -13,9 +12,6 @@ import type { TimelineRow } from "../model/rows";
 import { useTimelineScope, useTimelineUi } from "../view/timelineUi";
 import { InlineEdit } from "./InlineEdit";
 import { MessageActions } from "./MessageActions";
-
-const NO_MEMBERS: readonly ServerMember[] = [];
-const NO_ROLES: readonly Role[] = [];
 
 function Avatar({ message }: { message: Message }) {
   if (message.authorAvatarUrl) return <img className="message-avatar" src={message.authorAvatarUrl} alt="" draggable={false} />;
@@ -29,13 +25,8 @@ function Avatar({ message }: { message: Message }) {
 
 function ReplyPreview({ message, serverId }: { message: Message; serverId: string }) {
   const t = useT();
-  const members = useServerStore((s) => s.members[serverId] ?? NO_MEMBERS);
-  const roles = useServerStore((s) => s.roles[serverId] ?? NO_ROLES);
+  const names = useMentionNames(serverId);
   const reply = message.replyTo!;
-  const names = {
-    user: (id: string) => memberLabel(members.find((m) => m.userId === id)),
-    role: (id: string) => roles.find((r) => r.id === id)?.name ?? null,
-  };
   return (
     <div className="message-reply-preview">
       <span className="message-reply-line" aria-hidden="true" />
