@@ -6,15 +6,19 @@
 //   cd tests && VESMORO_BUILD_DIR=../build-composer VESMORO_API_ORIGIN=http://127.0.0.1:5382 \
 //     node --import tsx ../bench/timeline/timeline.mts [MESSAGES] [OUT]
 import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
 import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'puppeteer-core';
-import { launchBrowser } from '../../tests/support/browser.ts';
+import { CHROMIUM, CHROMIUM_FLAGS } from '../../tests/support/browser.ts';
 import { api, loginUser, startService } from '../../tests/support/service.ts';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+// puppeteer-core lives in the tests project's node_modules.
+const requireFromTests = createRequire(path.join(here, '../../tests/package.json'));
+const puppeteer = requireFromTests('puppeteer-core') as typeof import('puppeteer-core');
 const COUNT = Number(process.argv[2] ?? 20000);
 const OUT = process.argv[3] ?? path.join(here, 'results', 'latest.json');
 const BUILD = process.env.VESMORO_BUILD_DIR ?? '';
@@ -121,7 +125,30 @@ async function heap(page: Page) {
 
 const dataDir = await mkdtemp(path.join(tmpdir(), 'vesmoro-bench-timeline-'));
 let service = await startService({ port: PORT, demoData: true, dataDir, webRoot: path.join(BUILD, 'client-dist') });
-const browser = await launchBrowser(['--enable-precise-memory-info']);
+// Our own launch with the tests' flags: page calls here may run for minutes, past puppeteer's default call timeout.
+const profile = await mkdtemp(path.join(tmpdir(), 'vesmoro-bench-chromium-'));
+const chromium = await puppeteer.launch({
+  executablePath: CHROMIUM,
+  headless: false, // the flag list carries --headless itself
+  protocolTimeout: 0,
+  args: [...CHROMIUM_FLAGS, '--enable-precise-memory-info', `--user-data-dir=${profile}`],
+});
+const browser = {
+  browser: chromium,
+  close: async () => {
+    await chromium.close().catch(() => undefined);
+    await rm(profile, { recursive: true, force: true });
+  },
+};
+let cleaned: Promise<void> | null = null;
+const cleanup = () =>
+  (cleaned ??= (async () => {
+    await browser.close();
+    await service.stop();
+    await rm(dataDir, { recursive: true, force: true });
+  })());
+// An interrupted run still leaves no browser, service or data folder behind.
+for (const signal of ['SIGINT', 'SIGTERM'] as const) process.once(signal, () => void cleanup().finally(() => process.exit(130)));
 try {
   const alice = await loginUser(service, 'alice', 'vesmoro-demo');
   const servers = await api(service, 'GET', '/servers', undefined, alice.accessToken);
@@ -163,7 +190,8 @@ try {
     await page.evaluate(`(${SCROLLER}).scrollTop = 0`);
     await new Promise((r) => setTimeout(r, 60));
     pages += 1;
-    if (performance.now() - loadStart > 15 * 60_000) throw new Error('history did not load within 15 minutes');
+    if (pages % 25 === 0) console.error(`[bench] ${pages} scrolls to the top, ${Math.round((performance.now() - loadStart) / 1000)} s`);
+    if (performance.now() - loadStart > 30 * 60_000) throw new Error('history did not load within 30 minutes');
   }
   const loadMs = performance.now() - loadStart;
   const loading = await stopFrameRecorder(page);
@@ -172,18 +200,26 @@ try {
 
   // Scroll the whole history from top to bottom at a fast wheel's pace, one step per frame.
   await startFrameRecorder(page);
-  const scroll = await page.evaluate(async (scroller) => {
-    const el = eval(scroller) as HTMLElement;
-    el.scrollTop = 0;
-    const t0 = performance.now();
-    let steps = 0;
-    while (el.scrollTop + el.clientHeight < el.scrollHeight - 2) {
-      el.scrollTop += 240;
-      steps += 1;
-      await new Promise((r) => requestAnimationFrame(r));
-    }
-    return { ms: performance.now() - t0, steps, height: el.scrollHeight, domRows: document.querySelectorAll('.message-row').length };
-  }, SCROLLER);
+  // In slices of 200 frames: one long page call would outlast the DevTools protocol's call timeout.
+  const scrollStart = performance.now();
+  await page.evaluate(`(${SCROLLER}).scrollTop = 0`);
+  let steps = 0;
+  let slice = { n: 0, done: false, height: 0, rows: 0 };
+  while (!slice.done) {
+    slice = await page.evaluate(`(async () => {
+      const el = ${SCROLLER};
+      let n = 0;
+      while (n < 200 && el.scrollTop + el.clientHeight < el.scrollHeight - 2) {
+        el.scrollTop += 240;
+        n += 1;
+        await new Promise((r) => requestAnimationFrame(r));
+      }
+      return { n, done: el.scrollTop + el.clientHeight >= el.scrollHeight - 2, height: el.scrollHeight, rows: document.querySelectorAll('.message-row').length };
+    })()`) as { n: number; done: boolean; height: number; rows: number };
+    steps += slice.n;
+    if (slice.n === 0) break;
+  }
+  const scroll = { ms: performance.now() - scrollStart, steps, height: slice.height, domRows: slice.rows };
   const scrolling = await stopFrameRecorder(page);
   const heapEnd = await heap(page);
   const memory = await page.evaluate(() => (performance as any).memory?.usedJSHeapSize ?? null);
@@ -202,7 +238,5 @@ try {
   console.log(JSON.stringify(figures, null, 2));
   console.log(`figures written to ${OUT}`);
 } finally {
-  await browser.close();
-  await service.stop();
-  await rm(dataDir, { recursive: true, force: true });
+  await cleanup();
 }
