@@ -231,6 +231,36 @@ describe('text channel view with two people', { concurrency: false }, () => {
     assert.deepEqual(bob.dialogs.filter((d) => d.startsWith('alert')), []);
   });
 
+  test('files dragged over the view show the drop overlay through child elements and land in the composer', async () => {
+    const page = bob.page;
+    const drag = (type: string, selector: string) =>
+      page.evaluate(
+        (t, sel) => {
+          const dt = new DataTransfer();
+          dt.items.add(new File(['hello'], 'notes.txt', { type: 'text/plain' }));
+          document.querySelector(sel)!.dispatchEvent(new DragEvent(t, { dataTransfer: dt, bubbles: true, cancelable: true }));
+        },
+        type,
+        selector,
+      );
+    const overlay = async (shown: boolean) => {
+      await new Promise((r) => setTimeout(r, 100));
+      assert.equal(!!(await page.$('.chat-drop-overlay')), shown);
+    };
+    await drag('dragenter', '.timeline-scroller');
+    await drag('dragenter', '.chat-header');
+    await drag('dragleave', '.timeline-scroller');
+    await overlay(true); // still over a child of the view
+    await drag('dragleave', '.chat-header');
+    await overlay(false);
+    await drag('dragenter', '.timeline-scroller');
+    await overlay(true);
+    await drag('drop', '.timeline-scroller');
+    await overlay(false);
+    await page.waitForSelector('.composer-attachment[data-file-name="notes.txt"]');
+    await page.click('.composer-attachment button');
+  });
+
   test('scrolling up loads older pages, keeps the reading position and renders only the rows on screen', async () => {
     await openChannel(bob.page, 'e2e-history');
     await new Promise((r) => setTimeout(r, 1500));
