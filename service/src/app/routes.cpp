@@ -3,6 +3,8 @@
 #include "app/chat_module.h"
 #include "auth/routes.h"
 #include "hub/endpoint.h"
+#include "notify/notify.h"
+#include "presence/presence.h"
 #include "social/module.h"
 #include "storage/routes.h"
 #include "users/routes.h"
@@ -16,6 +18,8 @@ void registerRoutes(http::Router& router, Services& services, hub::Negotiations&
   hub::registerHubRoutes(router, services, negotiations);
   chat::registerRoutes(router, services);
   social::registerRoutes(router, services);
+  presence::registerRoutes(router, services);
+  notify::registerRoutes(router, services);
 }
 
 http::Authenticator makeAuthenticator(Services& services) {

@@ -9,6 +9,7 @@
 #include "chat/server_setup.h"
 #include "core/clock.h"
 #include "core/crypto.h"
+#include "social/module.h"
 
 namespace vesmoro::chat {
 namespace {
@@ -86,6 +87,7 @@ void seedDemoData(app::Services& services) {
     say(c, random, ids[1], "Anyone up for a game tonight?", t + 180000);
     return 0;
   });
+  social::seedDemoData(services);
 }
 
 }  // namespace vesmoro::chat

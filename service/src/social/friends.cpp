@@ -7,6 +7,9 @@
 #include "core/crypto.h"
 #include "http/json_fields.h"
 #include "social/module.h"
+#include "notify/notify.h"
+#include "social/conversations.h"
+#include "social/people.h"
 #include "social/relationship.h"
 
 namespace vesmoro::social {
@@ -26,37 +29,6 @@ ApiError requestNotFound() {
 }
 ApiError userNotFound() { return ApiError::notFound("friends.user_not_found", "This user does not exist."); }
 
-/// {userId, username, displayName, avatarUrl, status}; status is offline for
-/// anyone without a live hub connection.
-std::optional<json> userJson(app::Services& s, store::Connection& c, const std::string& id, bool withStatus) {
-  auto st = c.query(std::string("SELECT ") + auth::kUserColumns + " FROM users WHERE id = ?", id);
-  if (!st.step()) return std::nullopt;
-  auto u = auth::readUser(st);
-  json j{{"userId", u.id}, {"username", u.username}, {"displayName", u.displayName}, {"avatarUrl", nullptr}};
-  if (auto url = s.accounts.avatarUrl(u)) j["avatarUrl"] = *url;
-  if (withStatus) j["status"] = s.hub.isOnline(u.id) ? u.status : "offline";
-  return j;
-}
-
-std::optional<FriendshipRow> friendshipBetween(store::Connection& c, const std::string& a, const std::string& b) {
-  auto st = c.query(
-      "SELECT id, requester_id, status FROM friendships WHERE (requester_id = ? AND addressee_id = ?) "
-      "OR (requester_id = ? AND addressee_id = ?)",
-      a, b, b, a);
-  if (!st.step()) return std::nullopt;
-  return FriendshipRow{st.text(0), st.text(1), st.text(2)};
-}
-
-bool blocks(store::Connection& c, const std::string& blocker, const std::string& blocked) {
-  auto st = c.query("SELECT 1 FROM user_blocks WHERE blocker_id = ? AND blocked_id = ?", blocker, blocked);
-  return st.step();
-}
-
-bool userExists(store::Connection& c, const std::string& id) {
-  auto st = c.query("SELECT 1 FROM users WHERE id = ?", id);
-  return st.step();
-}
-
 /// The target of a request or block from the body: an existing user who is not the caller.
 Result<std::string> readTarget(app::Services& s, Request& r) {
   VES_TRY(auto body, r.jsonObject());
@@ -75,8 +47,30 @@ void tellBoth(app::Services& s, const std::string& a, const std::string& b, cons
 }
 
 void friendshipUpdated(app::Services& s, const std::string& a, const std::string& b, const std::string& friendshipId) {
-  const json payload{{"friendshipId", friendshipId}, {"directConversationId", nullptr}};
+  std::optional<std::string> direct;
+  {
+    auto c = s.db.connect();
+    direct = directConversationId(c, a, b);
+  }
+  const json payload{{"friendshipId", friendshipId}, {"directConversationId", direct ? json(*direct) : json(nullptr)}};
   tellBoth(s, a, b, "FriendshipUpdated", payload, payload);
+}
+
+/// friend_request_received to the addressee, friend_request_accepted to the one who asked.
+void notifyFriendship(app::Services& s, const std::string& type, const std::string& actor, const std::string& recipient,
+                      const std::string& friendshipId) {
+  std::string name;
+  {
+    auto c = s.db.connect();
+    if (auto u = userJson(s, c, actor, false)) name = (*u)["displayName"].get<std::string>();
+  }
+  notify::Draft d;
+  d.userId = recipient;
+  d.type = type;
+  d.actorId = actor;
+  d.friendshipId = friendshipId;
+  d.title = type == "friend_request_received" ? name + " sent you a friend request" : name + " accepted your friend request";
+  notify::deliver(s, {d});
 }
 
 HandlerResult overview(app::Services& s, Request& r) {
@@ -95,7 +89,8 @@ HandlerResult overview(app::Services& s, Request& r) {
     if (!user) continue;
     if (st.text(3) == "accepted") {
       auto f = *user;
-      f["directConversationId"] = nullptr;
+      auto direct = directConversationId(c, me, other);
+      f["directConversationId"] = direct ? json(*direct) : json(nullptr);
       f["friendsSince"] = st.text(5);
       out["friends"].push_back(std::move(f));
     } else {
@@ -183,7 +178,13 @@ HandlerResult sendRequest(app::Services& s, Request& r) {
     return json{{"friendshipId", id}, {"status", "pending"}, {"createdAt", now}};
   });
   if (!result) return result.error();
-  friendshipUpdated(s, me, target, (*result)["friendshipId"].get<std::string>());
+  const auto friendshipId = (*result)["friendshipId"].get<std::string>();
+  friendshipUpdated(s, me, target, friendshipId);
+  // Asking back someone who asked first accepts their request.
+  if ((*result)["status"] == "accepted")
+    notifyFriendship(s, "friend_request_accepted", me, target, friendshipId);
+  else
+    notifyFriendship(s, "friend_request_received", me, target, friendshipId);
   return Response::json(*result);
 }
 
@@ -211,7 +212,14 @@ HandlerResult answerRequest(app::Services& s, Request& r, bool accept) {
   if (!result) return result.error();
   friendshipUpdated(s, me, *result, id);
   if (!accept) return Response::noContent();
-  return Response::json(json{{"friendshipId", id}, {"status", "accepted"}, {"directConversationId", nullptr}});
+  notifyFriendship(s, "friend_request_accepted", me, *result, id);
+  std::optional<std::string> direct;
+  {
+    auto c = s.db.connect();
+    direct = directConversationId(c, me, *result);
+  }
+  return Response::json(
+      json{{"friendshipId", id}, {"status", "accepted"}, {"directConversationId", direct ? json(*direct) : json(nullptr)}});
 }
 
 HandlerResult cancelRequest(app::Services& s, Request& r) {
@@ -289,6 +297,8 @@ void registerRoutes(http::Router& router, app::Services& s) {
   bind("POST", "/friends/blocks", block);
   bind("DELETE", "/friends/blocks/{user:uuid}", unblock);
   bind("DELETE", "/friends/{user:uuid}", removeFriend);
+  registerConversationRoutes(router, s);
+  registerConversationMessageRoutes(router, s);
 }
 
 }  // namespace vesmoro::social

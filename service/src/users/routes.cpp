@@ -1,6 +1,7 @@
 #include "users/routes.h"
 
 #include "http/json_fields.h"
+#include "presence/presence.h"
 #include "storage/routes.h"
 
 namespace vesmoro::users {
@@ -53,6 +54,8 @@ HandlerResult updateMe(app::Services& s, Request& r) {
     if (allowDm) c.run("UPDATE users SET allow_dm_from_non_friends = ? WHERE id = ?", *allowDm, id);
     return 0;
   });
+  if (status) presence::statusChanged(s, r.userId());
+  if (displayName) presence::profileChanged(s, r.userId());
   return currentUser(s, r.userId());
 }
 
@@ -65,6 +68,7 @@ HandlerResult setAvatar(app::Services& s, const std::string& userId, const std::
     c.run("UPDATE users SET avatar_key = ? WHERE id = ?", key, userId);
   }
   if (old && old != key) s.storage.remove(*old);
+  if (old != key) presence::profileChanged(s, userId);
   return currentUser(s, userId);
 }
 }  // namespace
