@@ -6,6 +6,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import * as signalR from '@microsoft/signalr';
 import { connectHub } from '../support/hub.ts';
+import { recorder } from './social-helpers.ts';
 import { refused, useWorld, type Client } from './chat-helpers.ts';
 
 const w = useWorld();
@@ -14,23 +15,7 @@ after(async () => {
   await Promise.all(open.map((c) => c.stop()));
 });
 
-function recorder(conn: signalR.HubConnection) {
-  const seen: { event: string; payload: any }[] = [];
-  for (const event of ['NotificationCreated', 'NotificationCountsUpdated']) conn.on(event, (payload: any) => seen.push({ event, payload }));
-  return {
-    seen,
-    async next(event: string, match: (p: any) => boolean = () => true): Promise<any> {
-      const deadline = Date.now() + 5000;
-      for (;;) {
-        const hit = seen.find((s) => s.event === event && match(s.payload));
-        if (hit) return hit.payload;
-        if (Date.now() > deadline) throw new Error(`no ${event} within 5 s`);
-        await new Promise((r) => setTimeout(r, 25));
-      }
-    },
-  };
-}
-
+const NOTES = ['NotificationCreated', 'NotificationCountsUpdated'];
 const say = (who: Client, content: string, extra: object = {}) =>
   who.ok('POST', `/channels/${w.general.id}/messages`, { content, ...extra });
 const unread = async (who: Client) => (await who.ok('GET', '/notifications/unread-count')).unreadCount;
@@ -41,8 +26,8 @@ const about = async (who: Client, messageId: string) =>
   ((await who.ok('GET', '/notifications')) as any[]).filter((n) => n.messageId === messageId);
 
 test('a mention reaches only the mentioned member, with the record and updated counts over the hub', async () => {
-  const bobHub = recorder(await connectHub(w.service.origin, w.bob.token, open));
-  const carolHub = recorder(await connectHub(w.service.origin, w.carol.token, open));
+  const bobHub = recorder(await connectHub(w.service.origin, w.bob.token, open), NOTES);
+  const carolHub = recorder(await connectHub(w.service.origin, w.carol.token, open), NOTES);
   const before = await unread(w.bob);
 
   const m = await say(w.alice, `Hey <@${w.bob.userId}>, look at this`);

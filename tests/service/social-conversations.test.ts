@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import * as signalR from '@microsoft/signalr';
 import { startService, type RunningService } from '../support/service.ts';
 import { connectHub } from '../support/hub.ts';
+import { recorder } from './social-helpers.ts';
 import { register, refused, type Client } from './chat-helpers.ts';
 
 let svc: RunningService;
@@ -26,24 +27,6 @@ after(async () => {
 async function befriend(a: Client, b: Client) {
   const sent = await a.ok('POST', '/friends/requests', { targetUserId: b.userId });
   await b.ok('POST', `/friends/requests/${sent.friendshipId}/accept`);
-}
-
-/** Records every payload of the events named, so a test can wait for one. */
-function recorder(conn: signalR.HubConnection, events: string[]) {
-  const seen: { event: string; payload: any }[] = [];
-  for (const event of events) conn.on(event, (payload: any) => seen.push({ event, payload }));
-  return {
-    seen,
-    async next(event: string, match: (p: any) => boolean = () => true): Promise<any> {
-      const deadline = Date.now() + 5000;
-      for (;;) {
-        const hit = seen.find((s) => s.event === event && match(s.payload));
-        if (hit) return hit.payload;
-        if (Date.now() > deadline) throw new Error(`no ${event} within 5 s; saw ${JSON.stringify(seen.map((s) => s.event))}`);
-        await new Promise((r) => setTimeout(r, 25));
-      }
-    },
-  };
 }
 
 const EVENTS = ['ConversationUpdated', 'ConversationMessageCreated', 'ConversationMessageUpdated', 'ConversationMessageDeleted',
@@ -131,7 +114,7 @@ test('refusals: blocks either way, friends-only direct messages, outsiders and b
   const withEve = await ann.ok('POST', `/conversations/direct/${eve.userId}`);
   await ann.ok('POST', `/conversations/${withEve.id}/messages`, { content: 'hello stranger' });
   await eve.ok('POST', '/friends/blocks', { targetUserId: ann.userId });
-  await refused(ann.call('POST', `/conversations/direct/${eve.userId}`), 200); // the existing one is still readable
+  assert.equal((await ann.ok('POST', `/conversations/direct/${eve.userId}`)).id, withEve.id, 'the existing one stays readable');
   await refused(eve.call('POST', `/conversations/${withEve.id}/messages`, { content: 'go away' }), 403, 'messages.direct_message_blocked');
 
   // dan is no member of ann's conversation with eve.

@@ -6,6 +6,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import * as signalR from '@microsoft/signalr';
 import { connectHub } from '../support/hub.ts';
+import { recorder } from './social-helpers.ts';
 import { refused, useWorld } from './chat-helpers.ts';
 
 const w = useWorld();
@@ -13,23 +14,6 @@ const open: signalR.HubConnection[] = [];
 after(async () => {
   await Promise.all(open.map((c) => c.stop()));
 });
-
-function recorder(conn: signalR.HubConnection, events: string[]) {
-  const seen: { event: string; payload: any }[] = [];
-  for (const event of events) conn.on(event, (payload: any) => seen.push({ event, payload }));
-  return {
-    seen,
-    async next(event: string, match: (p: any) => boolean = () => true): Promise<any> {
-      const deadline = Date.now() + 5000;
-      for (;;) {
-        const hit = seen.find((s) => s.event === event && match(s.payload));
-        if (hit) return hit.payload;
-        if (Date.now() > deadline) throw new Error(`no ${event} within 5 s; saw ${JSON.stringify(seen)}`);
-        await new Promise((r) => setTimeout(r, 25));
-      }
-    },
-  };
-}
 
 const EVENTS = ['FriendPresenceChanged', 'PresenceChanged', 'UserProfileUpdated'];
 const statusOf = async (userId: string) =>

@@ -38,11 +38,7 @@ chat::RateLimiter& actionLimiter() {
   return limiter;
 }
 
-ApiError conversationNotFound() {
-  return ApiError::notFound("conversations.not_found", "The conversation could not be found.");
-}
 ApiError messageNotFound() { return ApiError::notFound("messages.message_not_found", "The message was not found."); }
-ApiError invalid(std::string message) { return ApiError::badRequest("messages.request_invalid", std::move(message)); }
 
 /// The caller must be a member; everyone else finds nothing.
 Status requireMember(store::Connection& c, const std::string& id, const std::string& me) {
@@ -95,9 +91,9 @@ HandlerResult page(app::Services& s, Request& r) {
     try {
       limit = std::stoi(*raw);
     } catch (...) {
-      return invalid("limit must be a number.");
+      return invalidConversationRequest("limit must be a number.");
     }
-    if (limit < 0 || limit > kPageMax) return invalid("limit must be from 0 to 100.");
+    if (limit < 0 || limit > kPageMax) return invalidConversationRequest("limit must be from 0 to 100.");
     if (limit == 0) limit = kPageSize;
   }
   auto c = s.db.connect();
@@ -132,7 +128,7 @@ HandlerResult send(app::Services& s, Request& r) {
   VES_TRY(auto attachments, chat::attachmentList(body));
   VES_TRY(auto preview, chat::linkPreviewInput(body));
   VES_TRY(auto replyTo, http::optionalString(body, "replyToMessageId", "messages.request_invalid"));
-  if (body.contains("poll") && !body["poll"].is_null()) return invalid("Polls belong in server channels.");
+  if (body.contains("poll") && !body["poll"].is_null()) return invalidConversationRequest("Polls belong in server channels.");
   if (content.empty() && attachments.empty())
     return ApiError::badRequest("messages.content_required", "The message is empty.");
   {
@@ -313,7 +309,7 @@ HandlerResult addReaction(app::Services& s, Request& r) {
           "SELECT COUNT(DISTINCT kind || emoji_key) FROM conversation_message_reactions WHERE message_id = ?", m.id);
       count.step();
       if (count.integer(0) >= kMaxDistinctReactions)
-        return invalid("A message can carry at most 20 different reactions.");
+        return invalidConversationRequest("A message can carry at most 20 different reactions.");
     }
     if (auto wait = actionLimiter().hit("react:" + r.userId(), clock::nowMs()))
       return ApiError::rateLimited("common.rate_limited", *wait);

@@ -25,10 +25,6 @@ namespace {
 constexpr size_t kGroupMax = 10;  // members of a group, its owner included
 constexpr size_t kConversationNameMax = 100;
 
-ApiError conversationNotFound() {
-  return ApiError::notFound("conversations.not_found", "The conversation could not be found.");
-}
-ApiError invalid(std::string message) { return ApiError::badRequest("messages.request_invalid", std::move(message)); }
 
 struct ConversationRow {
   std::string type;
@@ -47,11 +43,11 @@ Result<std::optional<std::optional<std::string>>> nameField(const json& body) {
   auto it = body.find("name");
   if (it == body.end()) return std::optional<std::optional<std::string>>();
   if (it->is_null()) return std::optional<std::optional<std::string>>(std::optional<std::string>());
-  if (!it->is_string()) return invalid("name must be text.");
+  if (!it->is_string()) return invalidConversationRequest("name must be text.");
   auto name = chat::trimText(it->get<std::string>());
   if (name.empty()) return std::optional<std::optional<std::string>>(std::optional<std::string>());
   auto clean = chat::cleanName(name, kConversationNameMax);
-  if (!clean) return invalid("A conversation name is one line of at most 100 characters.");
+  if (!clean) return invalidConversationRequest("A conversation name is one line of at most 100 characters.");
   return std::optional<std::optional<std::string>>(clean);
 }
 
@@ -129,7 +125,7 @@ HandlerResult get(app::Services& s, Request& r) {
 HandlerResult direct(app::Services& s, Request& r) {
   const auto me = r.userId();
   const auto other = r.param("user");
-  if (other == me) return invalid("A direct conversation needs another person.");
+  if (other == me) return invalidConversationRequest("A direct conversation needs another person.");
   bool created = false;
   VES_TRY(auto id, s.db.transaction([&](store::Connection& c) -> Result<std::string> {
     if (auto existing = directConversationId(c, me, other)) return *existing;
@@ -151,8 +147,8 @@ HandlerResult createGroup(app::Services& s, Request& r) {
   const auto id = crypto::newUuid();
   VES_CHECK(s.db.transaction([&](store::Connection& c) -> Status {
     VES_TRY(added, newMembers(c, ids, me, {}));
-    if (added.empty()) return invalid("Choose at least one person for the group.");
-    if (added.size() + 1 > kGroupMax) return invalid("A group holds at most 10 people.");
+    if (added.empty()) return invalidConversationRequest("Choose at least one person for the group.");
+    if (added.size() + 1 > kGroupMax) return invalidConversationRequest("A group holds at most 10 people.");
     const auto now = clock::nowMs();
     c.run("INSERT INTO conversations (id, type, name, owner_id, created_at, updated_at) VALUES (?, 'group', ?, ?, ?, ?)",
           id, name ? *name : std::nullopt, me, now, now);
@@ -184,7 +180,7 @@ HandlerResult addMembers(app::Services& s, Request& r) {
     members = conversationMemberIds(c, id);
     VES_TRY(added, newMembers(c, ids, me, std::set<std::string>(members.begin(), members.end())));
     if (added.empty()) return {};
-    if (members.size() + added.size() > kGroupMax) return invalid("A group holds at most 10 people.");
+    if (members.size() + added.size() > kGroupMax) return invalidConversationRequest("A group holds at most 10 people.");
     if (row.type == "direct")
       c.run("UPDATE conversations SET type = 'group', direct_key = NULL, owner_id = ? WHERE id = ?", me, id);
     if (name) c.run("UPDATE conversations SET name = ? WHERE id = ?", *name, id);
@@ -203,12 +199,12 @@ HandlerResult rename(app::Services& s, Request& r) {
   const auto me = r.userId();
   const auto id = r.param("conversation");
   VES_TRY(auto body, r.jsonObject());
-  if (!body.contains("name")) return invalid("Give the new name.");
+  if (!body.contains("name")) return invalidConversationRequest("Give the new name.");
   VES_TRY(auto name, nameField(body));
   std::vector<std::string> members;
   VES_CHECK(s.db.transaction([&](store::Connection& c) -> Status {
     VES_TRY(auto row, memberConversation(c, id, me));
-    if (row.type != "group") return invalid("Only groups have names.");
+    if (row.type != "group") return invalidConversationRequest("Only groups have names.");
     if (row.ownerId != me) return ApiError::forbidden("messages.operation_forbidden", "Only the group's owner can rename it.");
     c.run("UPDATE conversations SET name = ?, updated_at = ? WHERE id = ?", *name, clock::nowMs(), id);
     members = conversationMemberIds(c, id);

@@ -14,6 +14,14 @@
 
 namespace vesmoro::social {
 
+/// Conversations the caller is not in look exactly like ones that do not exist.
+inline ApiError conversationNotFound() {
+  return ApiError::notFound("conversations.not_found", "The conversation could not be found.");
+}
+inline ApiError invalidConversationRequest(std::string message) {
+  return ApiError::badRequest("messages.request_invalid", std::move(message));
+}
+
 /// The direct conversation of two users, if they have one.
 std::optional<std::string> directConversationId(store::Connection& c, const std::string& a, const std::string& b);
 bool isConversationMember(store::Connection& c, const std::string& conversationId, const std::string& userId);
