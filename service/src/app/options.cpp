@@ -14,7 +14,8 @@ constexpr const char* kUsage =
     "  --access-token-ttl SEC    access token lifetime in seconds (default 900)\n"
     "  --allow-private-fetch     let link previews fetch loopback and private addresses (tests only)\n"
     "  --web-root DIR            serve a built client at / (unknown paths fall back to index.html)\n"
-    "  --allow-origin ORIGIN     another browser origin allowed to call the API (repeatable)\n";
+    "  --allow-origin ORIGIN     another browser origin allowed to call the API (repeatable)\n"
+    "  --media-url URL           media server named in voice tickets (default ws://127.0.0.1:7880)\n";
 
 template <class T>
 bool parseNumber(const std::string& text, T& out) {
@@ -69,6 +70,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       if (!value(v) || v.empty()) return fail("--allow-origin needs an origin");
       while (!v.empty() && v.back() == '/') v.pop_back();
       o.extraOrigins.push_back(v);
+    } else if (a == "--media-url") {
+      if (!value(v) || (v.rfind("ws://", 0) != 0 && v.rfind("wss://", 0) != 0))
+        return fail("--media-url needs a ws:// or wss:// address");
+      o.mediaUrl = v;
     } else {
       return fail("unknown option: " + a);
     }

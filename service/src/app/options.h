@@ -16,6 +16,7 @@ struct Options {
   bool allowPrivateFetch = false;
   std::optional<std::filesystem::path> webRoot;
   std::vector<std::string> extraOrigins;  // --allow-origin, repeatable
+  std::string mediaUrl = "ws://127.0.0.1:7880";  // --media-url: where voice tickets send clients
 };
 
 struct ParsedOptions {
