@@ -8,7 +8,7 @@
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Page } from 'puppeteer-core';
@@ -190,7 +190,7 @@ try {
     await page.evaluate(`(${SCROLLER}).scrollTop = 0`);
     await new Promise((r) => setTimeout(r, 60));
     pages += 1;
-    if (pages % 25 === 0) console.error(`[bench] ${pages} scrolls to the top, ${Math.round((performance.now() - loadStart) / 1000)} s`);
+    if (pages % 100 === 0) console.error(`[bench] ${pages} scrolls to the top, ${Math.round((performance.now() - loadStart) / 1000)} s`);
     if (performance.now() - loadStart > 30 * 60_000) throw new Error('history did not load within 30 minutes');
   }
   const loadMs = performance.now() - loadStart;
@@ -217,6 +217,7 @@ try {
       return { n, done: el.scrollTop + el.clientHeight >= el.scrollHeight - 2, height: el.scrollHeight, rows: document.querySelectorAll('.message-row').length };
     })()`) as { n: number; done: boolean; height: number; rows: number };
     steps += slice.n;
+    if (steps % 1000 === 0) console.error(`[bench] scrolled ${steps} steps of 240 px, ${Math.round((performance.now() - scrollStart) / 1000)} s`);
     if (slice.n === 0) break;
   }
   const scroll = { ms: performance.now() - scrollStart, steps, height: slice.height, domRows: slice.rows };
@@ -227,6 +228,8 @@ try {
   const figures = {
     when: new Date().toISOString(),
     messages: COUNT,
+    // The machine is shared: frame times mean little without how busy it was.
+    loadAverage1m: Math.round(loadavg()[0]! * 10) / 10,
     seedMs: Math.round(seedMs),
     switchToChannelMs: Math.round(switchMs * 10) / 10,
     historyLoad: { ms: Math.round(loadMs), scrollsToTop: pages, rowsInDomAfterLoad: rowsLoaded, ...stats(loading.deltas), longTasks: loading.longTasks.length, longTaskMaxMs: Math.max(0, ...loading.longTasks) },

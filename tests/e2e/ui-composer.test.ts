@@ -141,6 +141,13 @@ describe('message composer', { concurrency: false }, () => {
       return list.length > 0 ? list : null;
     });
     assert.equal(sent.content, `hey <@${carolId}> look at this`);
+    // The service counts it as Carol being mentioned: she gets a tag notification for it.
+    const tagged = await waitFor('the mention notification', async () => {
+      const answer = await api(run.service!, 'GET', '/notifications', undefined, run.carol!.auth.accessToken);
+      const list = Array.isArray(answer.body) ? answer.body : (answer.body?.notifications ?? answer.body?.items ?? []);
+      return list.find((n: any) => n.messageId === sent.id);
+    });
+    assert.equal(tagged.type, 'user_tagged');
     // Carol's timeline shows it as a mention pill with her name.
     await run.carol!.page.waitForFunction(
       (cid) => [...document.querySelectorAll(`[data-channel-id="${cid}"] .message-row .mention-pill`)].some((e) => e.textContent === '@Carol'),
@@ -219,7 +226,7 @@ describe('message composer', { concurrency: false }, () => {
     await page.click(editor(id));
     await page.keyboard.type(`read ${pages.origin}/launch.html now`);
     const title = '<script>window.__pwned=1</script>Launch notes';
-    await page.waitForFunction((t) => document.querySelector('.composer-link-title')?.textContent === t, { timeout: 15000 }, title);
+    await page.waitForFunction((t) => document.querySelector('.composer-link-preview .link-preview-title')?.textContent === t, { timeout: 15000 }, title);
     await page.keyboard.press('Enter');
 
     const carol = run.carol!.page;
@@ -234,9 +241,10 @@ describe('message composer', { concurrency: false }, () => {
     // Dismissed: the next message goes without a preview.
     await page.click(editor(id));
     await page.keyboard.type(`again ${pages.origin}/other.html`);
-    await page.waitForSelector('.composer-link-preview:not(.is-loading)', { timeout: 15000 });
+    await page.waitForSelector('.composer-link-preview .link-preview-card:not(.is-loading)', { timeout: 15000 });
     await page.click('.composer-link-preview [aria-label="Hide link preview"]');
     assert.equal(await page.$('.composer-link-preview'), null);
+    await page.click(editor(id));
     await page.keyboard.press('Enter');
     const list = await waitFor('the second message', async () => {
       const l = await messages(id, run.carol!.auth.accessToken);

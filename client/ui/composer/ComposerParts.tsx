@@ -4,7 +4,12 @@ import { useRealtimeStore, type TypingEntry } from "../../core/realtime/realtime
 import { useT } from "../i18n";
 import { commandSyntax } from "./commands";
 import type { ComposerAttachment } from "./composerStore";
-import { formatSize, replyPreview } from "./replyPreview";
+import { replyPreview } from "./replyPreview";
+import { LinkPreviewCard } from "../timeline/content/LinkPreview";
+import { formatFileSize } from "../timeline/model/rows";
+
+/** Closing a bar with the mouse leaves the caret in the message being written. */
+const keepEditorFocus = (e: React.MouseEvent) => e.preventDefault();
 
 export function ReplyBar({ target, members, roles, onClear }: { target: Message; members: readonly ServerMember[]; roles: readonly Role[]; onClear(): void }) {
   const t = useT();
@@ -13,7 +18,7 @@ export function ReplyBar({ target, members, roles, onClear }: { target: Message;
       <span className="composer-reply-kicker">{t("chat.replying")}</span>
       <strong className="composer-reply-author">{target.authorDisplayName}</strong>
       <span className="composer-reply-preview">{replyPreview(target, members, roles, t)}</span>
-      <button type="button" className="icon-button composer-bar-close" aria-label={t("chat.clearReply")} title={t("chat.clearReply")} onClick={onClear}>
+      <button type="button" className="icon-button composer-bar-close" aria-label={t("chat.clearReply")} title={t("chat.clearReply")} onMouseDown={keepEditorFocus} onClick={onClear}>
         ×
       </button>
     </div>
@@ -63,7 +68,7 @@ export function AttachmentTray({ items, disabled, onRemove }: { items: readonly 
             <span className="composer-attachment-text">
               <span className="composer-attachment-name">{item.upload.file.name}</span>
               <span className="composer-attachment-meta">
-                {formatSize(item.upload.file.size)}
+                {formatFileSize(item.upload.file.size)}
                 {status && <span className="composer-attachment-status">{` - ${status}`}</span>}
               </span>
             </span>
@@ -85,44 +90,12 @@ export function AttachmentTray({ items, disabled, onRemove }: { items: readonly 
   );
 }
 
-function siteLabel(url: string, siteName: string | null, fallback: string): string {
-  if (siteName) return siteName;
-  try {
-    return new URL(url).hostname.replace(/^www\./, "") || fallback;
-  } catch {
-    return fallback;
-  }
-}
-
-/** The preview of the first link while writing: a loading card, then the resolved card with its dismiss button. */
+/** The preview of the first link while writing: the timeline's card, loading until resolved, with its dismiss button. */
 export function ComposerLinkPreview({ state, onDismiss }: { state: PreviewState; onDismiss(): void }) {
-  const t = useT();
   if (!state || state.suppressed) return null;
-  const preview = state.preview;
-  const site = siteLabel(state.url, preview?.siteName ?? null, t("chat.linkPreview.fallbackSite"));
   return (
-    <div className={`composer-link-preview${preview ? "" : " is-loading"}`}>
-      <span className="composer-link-media" aria-hidden="true">
-        {preview?.imageUrl ? <img src={preview.imageUrl} alt="" loading="lazy" draggable={false} /> : <span>🔗</span>}
-      </span>
-      <span className="composer-link-text">
-        {preview ? (
-          <>
-            <span className="composer-link-site">{site}</span>
-            <strong className="composer-link-title">{preview.title || site}</strong>
-            {preview.description && <span className="composer-link-description">{preview.description}</span>}
-            <span className="composer-link-url">{state.url}</span>
-          </>
-        ) : (
-          <>
-            <strong className="composer-link-title">{t("chat.linkPreview.loadingTitle")}</strong>
-            <span className="composer-link-description">{t("chat.linkPreview.loadingBody")}</span>
-          </>
-        )}
-      </span>
-      <button type="button" className="icon-button composer-bar-close" aria-label={t("chat.linkPreview.dismiss")} title={t("chat.linkPreview.dismiss")} onClick={onDismiss}>
-        ×
-      </button>
+    <div className="composer-link-preview">
+      <LinkPreviewCard preview={state.preview} loading={!state.preview} onDismiss={onDismiss} />
     </div>
   );
 }

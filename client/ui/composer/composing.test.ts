@@ -6,7 +6,7 @@ import { applyCommand, commandSyntax, matchCommands, resolveCommand, slashQuery 
 import { useComposerStore } from "./composerStore";
 import { secondsLeft, sendBlock, slowmodeBinds, TypingThrottle } from "./pacing";
 import { NEW_POLL, pollToSend } from "./poll";
-import { formatSize, replyPreview } from "./replyPreview";
+import { replyPreview } from "./replyPreview";
 import { checkSend, slowmodeRetrySeconds } from "./send";
 
 const compare = (a: string, b: string) => a.localeCompare(b, "en", { sensitivity: "base" });
@@ -139,10 +139,6 @@ describe("reply bar preview", () => {
     [message("y".repeat(100)), "y".repeat(80)],
   ])("%#", (m, expected) => {
     expect(replyPreview(m, [], [], tr)).toBe(expected);
-  });
-
-  it("sizes read like the timeline's", () => {
-    expect([1023, 1024, 1536, 1048576 * 2.25].map(formatSize)).toEqual(["1023 B", "1.0 KB", "1.5 KB", "2.3 MB"]);
   });
 });
 

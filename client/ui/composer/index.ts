@@ -3,4 +3,3 @@ export { MentionEditor, type MentionEditorHandle, type MentionEditorProps } from
 export { useComposerStore, useReplyTarget, type ComposerAttachment } from "./composerStore";
 export { decodeMentions, encodeMentions, plainValue, EMPTY_VALUE, type EditorValue, type MentionRange } from "./mentions";
 export { PICKER_EMOJI } from "./emoji";
-export { formatSize } from "./replyPreview";

@@ -23,10 +23,3 @@ export function replyPreview(
   }
   return text.length > MAX ? text.slice(0, MAX) : text;
 }
-
-/** Sizes as the timeline shows them: bytes, then KB and MB with one decimal. */
-export function formatSize(bytes: number): string {
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`;
-  return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
-}
