@@ -28,6 +28,10 @@ describe("parseDeepLink", () => {
     ["vesmoro://settings/x", { code: null, invite: null }],
     ["https://example.com/invite/abc", { code: null, invite: null }],
     ["not a url", { code: null, invite: null }],
+    ["VESMORO://invite/Up?x=1#y", { code: null, invite: "Up" }],
+    ["vesmoro:invite/abc", { code: null, invite: null }],
+    ["vesmoro://invite/%E0%A4%A", { code: null, invite: null }],
+    ["vesmoro://invite/a%20b", { code: null, invite: "a b" }],
   ])("%s", (url, expected) => {
     expect(parseDeepLink(url)).toEqual(expected);
   });

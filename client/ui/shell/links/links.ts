@@ -15,18 +15,28 @@ function present(value: string | null | undefined): string | null {
   return trimmed === "" ? null : trimmed;
 }
 
+// Read by hand rather than with URL: the host's web engine predates host parsing for
+// non-special schemes and reads "vesmoro://invite/x" as an empty host and a path "//invite/x".
+const DEEP_LINK = /^vesmoro:\/\/([^/?#]*)([^?#]*)(\?[^#]*)?/i;
+
+function decoded(text: string): string | null {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return null;
+  }
+}
+
 /** A `vesmoro:` URL: `auth?code=…&invite=…` or `invite/CODE`; anything else gives nothing. */
 export function parseDeepLink(raw: string): LinkResult {
-  let url: URL;
-  try {
-    url = new URL(raw);
-  } catch {
-    return EMPTY;
+  const match = DEEP_LINK.exec(raw.trim());
+  if (!match) return EMPTY;
+  const [, host = "", path = "", query = ""] = match;
+  if (host.toLowerCase() === "auth") {
+    const params = new URLSearchParams(query);
+    return { code: present(params.get("code")), invite: present(params.get("invite")) };
   }
-  if (url.protocol !== "vesmoro:") return EMPTY;
-  const host = url.hostname.toLowerCase();
-  if (host === "auth") return { code: present(url.searchParams.get("code")), invite: present(url.searchParams.get("invite")) };
-  if (host === "invite") return { code: null, invite: present(decodeURIComponent(url.pathname.replace(/^\/+/, ""))) };
+  if (host.toLowerCase() === "invite") return { code: null, invite: present(decoded(path.replace(/^\/+/, ""))) };
   return EMPTY;
 }
 
