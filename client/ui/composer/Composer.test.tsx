@@ -67,6 +67,8 @@ describe("sending with attachments", () => {
     expect(view.container.querySelector(".composer-attachment.is-uploaded .composer-attachment-status")?.textContent).toBe(" - Ready");
     expect(service.count("POST /api/channels/c1/messages")).toBe(0);
 
+    // Two presses within one frame still make one send.
+    fireEvent.keyDown(input, { key: "Enter" });
     fireEvent.keyDown(input, { key: "Enter" });
     await waitFor(() => expect(service.count("POST /api/channels/c1/messages")).toBe(1));
     fireEvent.keyDown(input, { key: "Enter" });

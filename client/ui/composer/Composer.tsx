@@ -100,6 +100,8 @@ export function Composer({ serverId, channelId }: { serverId: string; channelId:
   const replyTarget = useReplyTarget(channelId);
   const slowLeft = useSlowmodeLeft(channelId);
   const [busy, setBusy] = useState(0);
+  // Sends read the count itself rather than the last render's copy of it.
+  const inFlight = useRef(0);
   const [popover, setPopover] = useState<Popover>(null);
   const [pollOpen, setPollOpen] = useState(false);
   const [pickedCommandId, setPickedCommandId] = useState<string | null>(null);
@@ -144,7 +146,7 @@ export function Composer({ serverId, channelId }: { serverId: string; channelId:
   };
 
   const send = async () => {
-    if (busy > 0 || slowLeft > 0 || block) return;
+    if (inFlight.current > 0 || slowLeft > 0 || block) return;
     const req = {
       channelId,
       value,
@@ -159,19 +161,24 @@ export function Composer({ serverId, channelId }: { serverId: string; channelId:
       if (check.toast) toast.error(translate(check.toast));
       return;
     }
+    inFlight.current += 1;
     setBusy((n) => n + 1);
-    const outcome = await performSend(req, check.command);
-    if (outcome.kind === "sent") {
-      store().setDraft(channelId, { text: "", ranges: [] });
-      store().setReplyTarget(channelId, null);
-      store().clearAttachments(channelId);
-      setPickedCommandId(null);
-      if (slowmode && channel && !check.command) store().setSlowmodeUntil(channelId, Date.now() + channel.slowmodeSeconds * 1000);
-    } else {
-      store().setDraft(channelId, decodeMentions(outcome.restore, members, roles));
-      if (outcome.slowmodeSeconds) store().setSlowmodeUntil(channelId, Date.now() + outcome.slowmodeSeconds * 1000);
+    try {
+      const outcome = await performSend(req, check.command);
+      if (outcome.kind === "sent") {
+        store().setDraft(channelId, { text: "", ranges: [] });
+        store().setReplyTarget(channelId, null);
+        store().clearAttachments(channelId);
+        setPickedCommandId(null);
+        if (slowmode && channel && !check.command) store().setSlowmodeUntil(channelId, Date.now() + channel.slowmodeSeconds * 1000);
+      } else {
+        store().setDraft(channelId, decodeMentions(outcome.restore, members, roles));
+        if (outcome.slowmodeSeconds) store().setSlowmodeUntil(channelId, Date.now() + outcome.slowmodeSeconds * 1000);
+      }
+    } finally {
+      inFlight.current -= 1;
+      setBusy((n) => n - 1);
     }
-    setBusy((n) => n - 1);
     requestAnimationFrame(() => editor.current?.focus());
   };
 
