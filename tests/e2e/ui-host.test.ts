@@ -1,13 +1,13 @@
 // The app in the real desktop host under Xvfb against the real local service: a signed-in
 // window closed from its title bar only hides, the tray's show entry (chosen over the private
 // D-Bus session's StatusNotifierItem menu, as a desktop panel would) brings back the same page
-// and session.
+// and session, and a vesmoro://invite link handed over by a second launch joins the server.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import type { Page } from 'puppeteer-core';
 import { startDbusSession, type DbusSession } from '../support/dbus-session.ts';
-import { invoke, startHost, type RunningHost } from '../support/host.ts';
-import { startService, type RunningService } from '../support/service.ts';
+import { invoke, launchSecondInstance, startHost, type RunningHost } from '../support/host.ts';
+import { api, loginUser, startService, type RunningService } from '../support/service.ts';
 import { startTrayWatcher, type TrayWatcher } from '../support/tray.ts';
 
 const ORIGIN = process.env.VESMORO_API_ORIGIN ?? 'http://127.0.0.1:5080';
@@ -73,5 +73,27 @@ describe('the app in the desktop host', { concurrency: false }, () => {
     assert.equal(await page.$('.auth-card'), null);
     assert.equal(await activeServerName(page), server);
     assert.equal(await page.$eval('.profile-names strong', (e) => e.textContent), 'Alice');
+  });
+
+  test('a vesmoro://invite link from a second launch joins the server and opens it', async () => {
+    const page = host!.page;
+    const carol = await loginUser(service!, 'carol', DEMO_PASSWORD);
+    const created = await api(service!, 'POST', '/servers', { name: 'Harbor Link' }, carol.accessToken);
+    assert.ok(created.status === 200 || created.status === 201, `server create answered ${created.status}`);
+    const invite = await api(service!, 'POST', `/servers/${created.body.id}/invites`, { expiresInHours: 24, isUnlimited: false }, carol.accessToken);
+    assert.ok(invite.status === 200 || invite.status === 201, `invite create answered ${invite.status} ${JSON.stringify(invite.body)}`);
+
+    const second = await launchSecondInstance(host!, [`vesmoro://invite/${invite.body.code}`], { DBUS_SESSION_BUS_ADDRESS: session!.address });
+    assert.equal(second.code, 0, second.output);
+    await eventually('the joined server to open', async () => ((await activeServerName(page)) === 'Harbor Link' ? true : undefined));
+    await page.waitForFunction(
+      // The language follows the system's; either dictionary's text counts.
+      () => [...document.querySelectorAll('.toast-card')].some((e) => /Invite accepted|Davet kabul edildi/.test(e.textContent ?? '')),
+      { timeout: 10_000 },
+    );
+
+    const alice = await loginUser(service!, 'alice', DEMO_PASSWORD);
+    const servers = await api(service!, 'GET', '/servers', undefined, alice.accessToken);
+    assert.ok(servers.body.some((s: { id: string }) => s.id === created.body.id), 'alice is not a member after the link');
   });
 });

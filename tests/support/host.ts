@@ -178,3 +178,39 @@ export async function invoke(page: Page, command: string, args?: unknown): Promi
     args as any,
   );
 }
+
+/**
+ * A later launch of the program in the running host's session, as the desktop starts it for a
+ * link: same home and runtime folders, so the single-instance hand-over finds the first one.
+ */
+export function launchSecondInstance(
+  host: Pick<RunningHost, "home">,
+  args: string[],
+  env: Record<string, string> = {},
+): Promise<{ code: number | null; output: string }> {
+  return new Promise((resolve, reject) => {
+    const child = spawn("xvfb-run", ["-a", hostExecutable(), ...args], {
+      stdio: ["ignore", "pipe", "pipe"],
+      env: {
+        ...process.env,
+        HOME: host.home,
+        XDG_CONFIG_HOME: path.join(host.home, ".config"),
+        XDG_DATA_HOME: path.join(host.home, ".local", "share"),
+        XDG_RUNTIME_DIR: path.join(host.home, "runtime"),
+        QTWEBENGINE_DISABLE_SANDBOX: "1",
+        ...env,
+      },
+    });
+    let output = "";
+    child.stdout!.on("data", (d) => (output += d));
+    child.stderr!.on("data", (d) => (output += d));
+    const timer = setTimeout(() => {
+      child.kill("SIGKILL");
+      reject(new Error(`the second launch did not end; output:\n${output}`));
+    }, 30_000);
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      resolve({ code, output });
+    });
+  });
+}
