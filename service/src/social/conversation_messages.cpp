@@ -84,6 +84,33 @@ std::string previewText(const std::string& content, bool hasFiles) {
   return text;
 }
 
+/// A committed new message reaches every member's own group, moves their
+/// inboxes and notifies everybody but its author.
+void announceNewMessage(app::Services& s, const ConversationMessageRow& row, const std::vector<std::string>& members,
+                        bool hasFiles) {
+  json broadcast;
+  {
+    auto c = s.db.connect();
+    broadcast = conversationMessageJson(s, c, row, "");
+  }
+  toMembers(s, members, "ConversationMessageCreated", broadcast);
+  announceConversationUpdated(s, row.conversationId, members);
+  std::vector<notify::Draft> drafts;
+  for (const auto& u : members) {
+    if (u == row.authorId) continue;
+    notify::Draft d;
+    d.userId = u;
+    d.type = "conversation_message_received";
+    d.actorId = row.authorId;
+    d.conversationId = row.conversationId;
+    d.conversationMessageId = row.id;
+    d.title = broadcast["authorDisplayName"].get<std::string>();
+    d.body = previewText(row.content, hasFiles);
+    drafts.push_back(std::move(d));
+  }
+  notify::deliver(s, drafts);
+}
+
 HandlerResult page(app::Services& s, Request& r) {
   const auto id = r.param("conversation");
   int limit = kPageSize;
@@ -163,31 +190,9 @@ HandlerResult send(app::Services& s, Request& r) {
     members = conversationMemberIds(c, id);
     return row;
   }));
-  json broadcast, answer;
-  std::string authorName;
-  {
-    auto c = s.db.connect();
-    broadcast = conversationMessageJson(s, c, row, "");
-    answer = conversationMessageJson(s, c, row, me);
-    authorName = broadcast["authorDisplayName"].get<std::string>();
-  }
-  toMembers(s, members, "ConversationMessageCreated", broadcast);
-  announceConversationUpdated(s, id, members);
-  std::vector<notify::Draft> drafts;
-  for (const auto& u : members) {
-    if (u == me) continue;
-    notify::Draft d;
-    d.userId = u;
-    d.type = "conversation_message_received";
-    d.actorId = me;
-    d.conversationId = id;
-    d.conversationMessageId = row.id;
-    d.title = authorName;
-    d.body = previewText(content, !attachments.empty());
-    drafts.push_back(std::move(d));
-  }
-  notify::deliver(s, drafts);
-  return Response::json(answer);
+  announceNewMessage(s, row, members, !attachments.empty());
+  auto c = s.db.connect();
+  return Response::json(conversationMessageJson(s, c, row, me));
 }
 
 HandlerResult edit(app::Services& s, Request& r) {
@@ -400,6 +405,19 @@ HandlerResult attachmentUrl(app::Services& s, Request& r) {
 }
 
 }  // namespace
+
+Result<json> postConversationMessage(app::Services& s, const std::string& conversationId, const std::string& authorId,
+                                     const std::string& content) {
+  std::vector<std::string> members;
+  VES_TRY(auto row, s.db.transaction([&](store::Connection& c) -> Result<ConversationMessageRow> {
+    VES_CHECK(requireMember(c, conversationId, authorId));
+    members = conversationMemberIds(c, conversationId);
+    return insertConversationMessage(c, conversationId, authorId, content, std::nullopt, std::nullopt, clock::nowMs());
+  }));
+  announceNewMessage(s, row, members, false);
+  auto c = s.db.connect();
+  return conversationMessageJson(s, c, row, authorId);
+}
 
 void registerConversationMessageRoutes(http::Router& router, app::Services& s) {
   using Fn = HandlerResult (*)(app::Services&, Request&);

@@ -66,6 +66,12 @@ ConversationMessageRow insertConversationMessage(store::Connection& c, const std
                                                  const std::optional<std::string>& replyToId,
                                                  const std::optional<std::string>& linkPreview, std::int64_t nowMs);
 
+/// Posts a text message (an invite message, say) as a member, with the same
+/// delivery and notifications as a sent message; direct-message refusals are
+/// the caller's to check.
+Result<nlohmann::json> postConversationMessage(app::Services& s, const std::string& conversationId,
+                                               const std::string& authorId, const std::string& content);
+
 /// ConversationUpdated to every member's own group.
 void announceConversationUpdated(app::Services& s, const std::string& conversationId,
                                  const std::vector<std::string>& members);
