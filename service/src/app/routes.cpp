@@ -1,8 +1,11 @@
 #include "app/routes.h"
 
+#include "admin/module.h"
 #include "app/chat_module.h"
 #include "auth/routes.h"
 #include "hub/endpoint.h"
+#include "invites/module.h"
+#include "links/module.h"
 #include "notify/notify.h"
 #include "presence/presence.h"
 #include "social/module.h"
@@ -20,6 +23,9 @@ void registerRoutes(http::Router& router, Services& services, hub::Negotiations&
   social::registerRoutes(router, services);
   presence::registerRoutes(router, services);
   notify::registerRoutes(router, services);
+  admin::registerRoutes(router, services);
+  invites::registerRoutes(router, services);
+  links::registerRoutes(router, services);
 }
 
 http::Authenticator makeAuthenticator(Services& services) {

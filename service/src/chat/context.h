@@ -31,6 +31,17 @@ struct StoredObject {
   std::int64_t sizeBytes = 0;
 };
 
+/// A user's own reaction on a channel message was stored or taken away.
+struct ReactionChange {
+  std::string serverId;
+  std::string channelId;
+  std::string messageId;
+  std::string userId;
+  std::string kind;  // "unicode" or "custom"
+  std::string key;   // the emoji, or the custom emoji's id
+  bool added = false;
+};
+
 struct Context {
   store::Db* db = nullptr;
 
@@ -57,6 +68,9 @@ struct Context {
   std::function<void(const std::string& group, const std::string& event, const nlohmann::json&)>
       publish;
 
+  /// Told after each reaction change is committed (reaction roles listen).
+  std::function<void(const ReactionChange&)> reactionChanged;
+
   // Flood limits, shared by every request thread.
   RateLimiter messageLimiter{20, 10000};  // 20 messages in any 10 seconds
   RateLimiter actionLimiter{30, 10000};
@@ -75,6 +89,10 @@ using MessageObserver = std::function<void(const MessageEvent&)>;
 /// the message is committed and published.
 void observeMessages(MessageObserver observer);
 void announceMessageEvent(const MessageEvent& event);
+
+/// The one context of the running service, which its routes use. Domains
+/// registered after chat read its hooks and add their observers here.
+Context& serviceContext();
 
 /// Hub group names.
 inline std::string serverGroup(const std::string& id) { return "server:" + id; }

@@ -28,7 +28,6 @@ HandlerResult backgroundDelete(Context&, Request&);
 HandlerResult members(Context&, Request&);
 HandlerResult directory(Context&, Request&);
 HandlerResult readStates(Context&, Request&);
-HandlerResult commands(Context&, Request&);
 HandlerResult voiceState(Context&, Request&);
 }  // namespace servers
 

@@ -46,16 +46,27 @@ Result<Target> targetFromQuery(const Request& req) {
   return reactionTarget(q);
 }
 
+// The reactions a change stored or took away, told to observers once committed.
+struct Changes {
+  std::vector<ReactionChange> list;
+  void note(const ChannelAccess& a, const MessageRow& m, const std::string& userId, const Target& t, bool added) {
+    list.push_back({a.channel.serverId, a.channel.id, m.id, userId, t.kind, t.key, added});
+  }
+};
+
 // Runs a reaction change and answers the caller's view of the reactions,
 // telling open timelines the new counts.
 template <class F>
 HandlerResult changeReactions(Context& ctx, Request& req, F&& change) {
+  Changes changes;
   VES_TRY(auto done, ctx.db->transaction([&](store::Connection& c) -> Result<MessageRow> {
     VES_TRY(auto a, readableChannel(c, req.param("channel"), req.userId()));
     VES_TRY(auto m, liveMessage(c, a.channel.id, req.param("message")));
-    VES_CHECK(change(c, a, m));
+    VES_CHECK(change(c, a, m, changes));
     return m;
   }));
+  if (ctx.reactionChanged)
+    for (const auto& change : changes.list) ctx.reactionChanged(change);
   auto c = ctx.db->connect();
   publishToChannel(ctx, done.channelId, "MessageReactionUpdated",
                    {{"channelId", done.channelId}, {"messageId", done.id}, {"reactions", reactionsJson(c, done.id, "")}});
@@ -69,7 +80,8 @@ bool mayManageReactions(const ChannelAccess& a) { return a.can(Perm::ManageReact
 HandlerResult addReaction(Context& ctx, Request& req) {
   VES_TRY(auto body, req.jsonObject());
   VES_TRY(auto target, reactionTarget(body));
-  return changeReactions(ctx, req, [&](store::Connection& c, const ChannelAccess& a, const MessageRow& m) -> Status {
+  return changeReactions(ctx, req, [&](store::Connection& c, const ChannelAccess& a, const MessageRow& m,
+                                       Changes& changes) -> Status {
     if (!a.can(Perm::AddReactions)) return errors::messageForbidden("You may not react here.");
     bool exists = c.query("SELECT 1 FROM message_reactions WHERE message_id = ? AND kind = ? AND emoji_key = ?", m.id,
                           target.kind, target.key)
@@ -84,9 +96,10 @@ HandlerResult addReaction(Context& ctx, Request& req) {
       return ApiError::rateLimited("common.rate_limited", *wait);
     auto seq = c.query("SELECT COALESCE(MAX(created_seq), 0) + 1 FROM message_reactions WHERE message_id = ?", m.id);
     seq.step();
-    c.run(
-        "INSERT OR IGNORE INTO message_reactions (message_id, user_id, kind, emoji_key, created_seq) VALUES (?, ?, ?, ?, ?)",
-        m.id, req.userId(), target.kind, target.key, seq.integer(0));
+    if (c.run("INSERT OR IGNORE INTO message_reactions (message_id, user_id, kind, emoji_key, created_seq) "
+              "VALUES (?, ?, ?, ?, ?)",
+              m.id, req.userId(), target.kind, target.key, seq.integer(0)) > 0)
+      changes.note(a, m, req.userId(), target, true);
     return {};
   });
 }
@@ -94,9 +107,11 @@ HandlerResult addReaction(Context& ctx, Request& req) {
 HandlerResult removeReaction(Context& ctx, Request& req) {
   VES_TRY(auto body, req.jsonObject());
   VES_TRY(auto target, reactionTarget(body));
-  return changeReactions(ctx, req, [&](store::Connection& c, const ChannelAccess&, const MessageRow& m) -> Status {
-    c.run("DELETE FROM message_reactions WHERE message_id = ? AND user_id = ? AND kind = ? AND emoji_key = ?", m.id,
-          req.userId(), target.kind, target.key);
+  return changeReactions(ctx, req, [&](store::Connection& c, const ChannelAccess& a, const MessageRow& m,
+                                       Changes& changes) -> Status {
+    if (c.run("DELETE FROM message_reactions WHERE message_id = ? AND user_id = ? AND kind = ? AND emoji_key = ?",
+              m.id, req.userId(), target.kind, target.key) > 0)
+      changes.note(a, m, req.userId(), target, false);
     return {};
   });
 }
@@ -104,18 +119,23 @@ HandlerResult removeReaction(Context& ctx, Request& req) {
 HandlerResult removeUserReaction(Context& ctx, Request& req) {
   VES_TRY(auto body, req.jsonObject());
   VES_TRY(auto target, reactionTarget(body));
-  return changeReactions(ctx, req, [&](store::Connection& c, const ChannelAccess& a, const MessageRow& m) -> Status {
+  return changeReactions(ctx, req, [&](store::Connection& c, const ChannelAccess& a, const MessageRow& m,
+                                       Changes& changes) -> Status {
     if (req.param("user") != req.userId() && !mayManageReactions(a))
       return errors::messageForbidden("You may not remove other people's reactions.");
-    c.run("DELETE FROM message_reactions WHERE message_id = ? AND user_id = ? AND kind = ? AND emoji_key = ?", m.id,
-          req.param("user"), target.kind, target.key);
+    if (c.run("DELETE FROM message_reactions WHERE message_id = ? AND user_id = ? AND kind = ? AND emoji_key = ?",
+              m.id, req.param("user"), target.kind, target.key) > 0)
+      changes.note(a, m, req.param("user"), target, false);
     return {};
   });
 }
 
 HandlerResult clearReactions(Context& ctx, Request& req) {
-  VES_TRY(auto answer, changeReactions(ctx, req, [&](store::Connection& c, const ChannelAccess& a, const MessageRow& m) -> Status {
+  VES_TRY(auto answer, changeReactions(ctx, req, [&](store::Connection& c, const ChannelAccess& a, const MessageRow& m,
+                                                      Changes& changes) -> Status {
     if (!mayManageReactions(a)) return errors::messageForbidden("You may not clear reactions here.");
+    auto st = c.query("SELECT user_id, kind, emoji_key FROM message_reactions WHERE message_id = ?", m.id);
+    while (st.step()) changes.note(a, m, st.text(0), Target{st.text(1), st.text(2)}, false);
     c.run("DELETE FROM message_reactions WHERE message_id = ?", m.id);
     return {};
   }));

@@ -74,14 +74,19 @@ void installAuthoriser(Context& ctx, hub::Hub& hub) {
 
 }  // namespace
 
-void registerRoutes(http::Router& router, app::Services& services) {
+Context& serviceContext() {
   // One context for the life of the process; the router keeps references to it.
   static Context ctx;
+  return ctx;
+}
+
+void registerRoutes(http::Router& router, app::Services& services) {
+  Context& ctx = serviceContext();
   wire(ctx, services);
   installAuthoriser(ctx, services.hub);
 
   auto bind = [&](const char* method, const std::string& pattern, Handler h) {
-    router.add(method, "/api" + pattern, [h](http::Request& r) { return h(ctx, r); });
+    router.add(method, "/api" + pattern, [h, &ctx](http::Request& r) { return h(ctx, r); });
   };
   const std::string S = "/servers/{server:uuid}";
   const std::string C = "/channels/{channel:uuid}";
@@ -104,7 +109,6 @@ void registerRoutes(http::Router& router, app::Services& services) {
   bind("GET", S + "/members", servers::members);
   bind("GET", S + "/members/directory", servers::directory);
   bind("GET", S + "/read-states", servers::readStates);
-  bind("GET", S + "/commands", servers::commands);
   bind("GET", S + "/voice-state", servers::voiceState);
 
   bind("GET", S + "/channels", channels::list);

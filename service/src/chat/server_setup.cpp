@@ -47,6 +47,15 @@ bool addMember(store::Connection& c, const std::string& serverId, const std::str
              serverId, userId, clock::nowMs()) > 0;
 }
 
+void removeMember(store::Connection& c, const std::string& serverId, const std::string& userId) {
+  c.run("DELETE FROM member_roles WHERE server_id = ? AND user_id = ?", serverId, userId);
+  c.run("DELETE FROM permission_overrides WHERE server_id = ? AND target_type = 'Member' AND target_id = ?",
+        serverId, userId);
+  c.run("DELETE FROM read_states WHERE user_id = ? AND channel_id IN (SELECT id FROM channels WHERE server_id = ?)",
+        userId, serverId);
+  c.run("DELETE FROM server_members WHERE server_id = ? AND user_id = ?", serverId, userId);
+}
+
 std::string createServer(store::Connection& c, const std::string& ownerId, const std::string& name) {
   std::string id = crypto::newUuid();
   c.run("INSERT INTO servers (id, name, owner_id, created_at) VALUES (?, ?, ?, ?)", id, name, ownerId,

@@ -16,6 +16,10 @@ std::string createServer(store::Connection& c, const std::string& ownerId, const
 /// already were one.
 bool addMember(store::Connection& c, const std::string& serverId, const std::string& userId);
 
+/// Takes the user out of the server with their roles, member overrides and
+/// read states (leaving, kicks and bans).
+void removeMember(store::Connection& c, const std::string& serverId, const std::string& userId);
+
 /// Creates a channel at the end of its level; returns its id.
 std::string createChannel(store::Connection& c, const std::string& serverId, const std::string& name,
                           const std::string& type, const std::optional<std::string>& topic,

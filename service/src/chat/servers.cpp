@@ -237,12 +237,7 @@ HandlerResult leave(Context& ctx, Request& req) {
     channels = channelIdsOf(c, serverId);
     if (m.isOwner())
       return ApiError::badRequest("moderation.owner_cannot_leave", "The owner cannot leave the server.");
-    c.run("DELETE FROM member_roles WHERE server_id = ? AND user_id = ?", serverId, req.userId());
-    c.run("DELETE FROM permission_overrides WHERE server_id = ? AND target_type = 'Member' AND target_id = ?",
-          serverId, req.userId());
-    c.run("DELETE FROM read_states WHERE user_id = ? AND channel_id IN (SELECT id FROM channels WHERE server_id = ?)",
-          req.userId(), serverId);
-    c.run("DELETE FROM server_members WHERE server_id = ? AND user_id = ?", serverId, req.userId());
+    removeMember(c, serverId, req.userId());
     return true;
   }));
   (void)done;
@@ -328,13 +323,6 @@ HandlerResult readStates(Context& ctx, Request& req) {
     out.push_back(readStateJson(c, ch.id, req.userId(), joinedAt));
   }
   return http::ok(out);
-}
-
-HandlerResult commands(Context& ctx, Request& req) {
-  auto c = ctx.db->connect();
-  VES_TRY(auto m, loadMembership(c, req.param("server"), req.userId()));
-  // No bots can join a server yet, so no server has slash commands.
-  return http::ok(json::array());
 }
 
 HandlerResult voiceState(Context& ctx, Request& req) {
