@@ -192,3 +192,45 @@ test('moving a member checks the target voice channel and that the member is in 
   await refused(w.bob.call('PUT', `${M(w.carol)}/voice-channel`, { channelId: voice.id }), 403); // no MoveMembers
   await refused(w.carol.call('PUT', `${M(w.bob)}/voice-channel`, { channelId: voice.id }), 403);
 });
+
+test('built-in slash commands post as the user or moderate, and bad input gets the command codes', async () => {
+  const commands = await w.carol.ok('GET', `${S()}/commands`);
+  const id = (name: string) => commands.find((c: any) => c.name === name).id;
+  assert.deepEqual(commands.find((c: any) => c.name === 'timeout').options.map((o: any) => [o.name, o.required]), [
+    ['member', true],
+    ['minutes', true],
+    ['reason', false],
+  ]);
+  const run = (who: Client, name: string, rawInput: unknown, commandId = id(name)) =>
+    who.call('POST', `/channels/${w.general.id}/interactions/commands`, { commandId, rawInput });
+
+  assert.equal((await run(w.carol, 'roll', '/roll 3d6')).status, 204);
+  assert.equal((await run(w.carol, 'shrug', '/shrug oh well')).status, 204);
+  const page = await w.carol.ok('GET', `/channels/${w.general.id}/messages?limit=2`);
+  const [rolled, shrugged] = page.messages;
+  assert.match(rolled.content, /^🎲 3d6: [1-6] \+ [1-6] \+ [1-6] = \d+$/);
+  assert.equal(rolled.authorId, w.carol.userId);
+  assert.equal(shrugged.content, 'oh well ¯\\_(ツ)_/¯');
+
+  const cases: [Client, string, unknown, string, number, string?][] = [
+    [w.carol, 'roll', 'roll 2d6', 'messages.command_format_invalid', 400],
+    [w.carol, 'roll', '/shrug', 'messages.command_name_mismatch', 400],
+    [w.carol, 'roll', '/roll 99d6', 'messages.command_validation_failed', 400],
+    [w.carol, 'roll', '/roll', 'messages.command_selection_required', 400, 'not-a-command'],
+    [w.bob, 'timeout', '/timeout', 'messages.command_target_required', 400],
+    [w.bob, 'timeout', '/timeout @nobody 5', 'messages.command_target_not_found', 400],
+    [w.bob, 'timeout', '/timeout @Carol soon', 'messages.command_validation_failed', 400],
+    [w.carol, 'kick', '/kick @Bob', 'messages.operation_forbidden', 403],
+  ];
+  for (const [who, name, raw, code, status, commandId] of cases)
+    await refused(run(who, name, raw, commandId ?? id(name)), status, code);
+
+  assert.equal((await run(w.bob, 'timeout', '/timeout @Carol 15 flooding')).status, 204);
+  const until = Date.parse((await member(w.carol)).timedOutUntil);
+  assert.ok(until > Date.now() + 14 * 60_000 && until <= Date.now() + 15 * 60_000);
+  await refused(run(w.carol, 'roll', '/roll'), 403, 'messages.send_blocked');
+  assert.equal((await run(w.bob, 'untimeout', `/untimeout <@${w.carol.userId}>`)).status, 204);
+  assert.equal((await member(w.carol)).timedOutUntil, null);
+  const [entry] = await w.alice.ok('GET', `${S()}/moderation/logs`);
+  assert.equal(entry.actionType, 'timeout_cleared');
+});

@@ -92,3 +92,23 @@ test('a vanity code works as a permanent invite, in any letter case', async () =
   await w.alice.ok('PUT', `/servers/${w.server.id}/vanity`, { code: null });
   await refused(newcomer.call('GET', '/invites/lounge-demo'), 404, 'invites.not_found');
 });
+
+test('an invite sent to a person arrives as an invite message in the direct conversation', async () => {
+  const friend = await register(w.service.origin);
+  const sent = await w.alice.ok('POST', `${S()}/direct-messages`, { targetUserId: friend.userId });
+  assert.match(sent.invite.code, /^[A-Za-z0-9]{10}$/);
+  const page = await friend.ok('GET', `/conversations/${sent.conversationId}/messages?limit=50`);
+  assert.deepEqual(page.messages.map((m: any) => m.content), [`vesmoro-invite:${sent.invite.code}`]);
+  await friend.ok('POST', `/invites/${sent.invite.code}/join`);
+
+  await refused(w.alice.call('POST', `${S()}/direct-messages`, { targetUserId: w.carol.userId }), 409, 'invites.target_already_member');
+  await refused(w.alice.call('POST', `${S()}/direct-messages`, { targetUserId: w.alice.userId }), 400, 'invites.target_user_invalid');
+  await refused(w.alice.call('POST', `${S()}/direct-messages`, { targetUserId: '00000000-0000-4000-8000-000000000000' }), 404, 'invites.target_user_not_found');
+
+  const blocker = await register(w.service.origin);
+  await blocker.ok('POST', '/friends/blocks', { targetUserId: w.alice.userId });
+  await refused(w.alice.call('POST', `${S()}/direct-messages`, { targetUserId: blocker.userId }), 403, 'invites.direct_message_blocked');
+  const private_ = await register(w.service.origin);
+  await private_.ok('PATCH', '/users/me', { allowDirectMessagesFromNonFriends: false });
+  await refused(w.alice.call('POST', `${S()}/direct-messages`, { targetUserId: private_.userId }), 403, 'invites.direct_message_disabled');
+});
