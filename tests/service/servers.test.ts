@@ -118,7 +118,11 @@ describe('servers', () => {
     const older = await w.carol.ok('PUT', `/channels/${w.general.id}/read-state`, { lastReadMessageId: page.messages[0].id });
     assert.equal(older.lastReadMessageId, last);
     assert.deepEqual(await w.carol.ok('GET', `/servers/${w.server.id}/commands`), []);
-    assert.deepEqual(await w.carol.ok('GET', `/servers/${w.server.id}/voice-state`), []);
+    // Every voice channel, nobody in any of them yet.
+    const voiceChannels = (await w.carol.ok('GET', `/servers/${w.server.id}/channels`)).filter((c: any) => c.type === 'voice');
+    const byId = (a: any, b: any) => a.channelId.localeCompare(b.channelId);
+    assert.deepEqual((await w.carol.ok('GET', `/servers/${w.server.id}/voice-state`)).sort(byId),
+      voiceChannels.map((c: any) => ({ channelId: c.id, participants: [] })).sort(byId));
   });
 
   it('keeps the owner from leaving, lets members leave, and deletes only for the owner', async () => {

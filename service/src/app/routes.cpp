@@ -11,6 +11,7 @@
 #include "social/module.h"
 #include "storage/routes.h"
 #include "users/routes.h"
+#include "voice/module.h"
 
 namespace vesmoro::app {
 
@@ -26,6 +27,7 @@ void registerRoutes(http::Router& router, Services& services, hub::Negotiations&
   admin::registerRoutes(router, services);
   invites::registerRoutes(router, services);
   links::registerRoutes(router, services);
+  voice::registerRoutes(router, services);
 }
 
 http::Authenticator makeAuthenticator(Services& services) {

@@ -10,6 +10,7 @@
 #include "chat/text_rules.h"
 #include "core/clock.h"
 #include "http/json_fields.h"
+#include "voice/voice.h"
 
 namespace vesmoro::chat::servers {
 namespace {
@@ -232,15 +233,18 @@ HandlerResult remove(Context& ctx, Request& req) {
 HandlerResult leave(Context& ctx, Request& req) {
   const auto& serverId = req.param("server");
   std::vector<std::string> channels;
+  std::optional<json> voiceLeft;
   VES_TRY(auto done, ctx.db->transaction([&](store::Connection& c) -> Result<bool> {
     VES_TRY(auto m, loadMembership(c, serverId, req.userId()));
     channels = channelIdsOf(c, serverId);
     if (m.isOwner())
       return ApiError::badRequest("moderation.owner_cannot_leave", "The owner cannot leave the server.");
+    voiceLeft = voice::removeFromServer(c, serverId, req.userId());
     removeMember(c, serverId, req.userId());
     return true;
   }));
   (void)done;
+  if (voiceLeft && ctx.publish) ctx.publish(serverGroup(serverId), "VoiceStateChanged", *voiceLeft);
   dropGroups(ctx, req.userId(), serverId, channels);
   announce(ctx, serverId, "ServerMembersChanged");
   if (ctx.publish) ctx.publish(userGroup(req.userId()), "ServerRemoved", {{"serverId", serverId}});
@@ -328,8 +332,24 @@ HandlerResult readStates(Context& ctx, Request& req) {
 HandlerResult voiceState(Context& ctx, Request& req) {
   auto c = ctx.db->connect();
   VES_TRY(auto m, loadMembership(c, req.param("server"), req.userId()));
-  // Voice rooms come with voice join tickets; until then every room is empty.
-  return http::ok(json::array());
+  // Every voice channel the caller can see, with whoever is in it (maybe nobody).
+  auto rules = serverRules(c, m.server.id);
+  json out = json::array();
+  std::map<std::string, std::size_t> at;
+  for (const auto& ch : serverChannels(c, m.server.id)) {
+    if (ch.type != "voice" || !has(channelPerms(m, ch, rules), Perm::ViewChannel)) continue;
+    at[ch.id] = out.size();
+    out.push_back({{"channelId", ch.id}, {"participants", json::array()}});
+  }
+  for (const auto& session : voice::serverSessions(c, m.server.id)) {
+    auto slot = at.find(session.channelId);
+    auto user = ctx.user(c, session.userId);
+    if (slot == at.end() || !user) continue;
+    json who{{"userId", user->id}, {"displayName", user->displayName}, {"avatarUrl", nullptr}};
+    if (user->avatarUrl) who["avatarUrl"] = *user->avatarUrl;
+    out[slot->second]["participants"].push_back(std::move(who));
+  }
+  return http::ok(out);
 }
 
 }  // namespace vesmoro::chat::servers

@@ -3,6 +3,7 @@
 // see that room (the server's group for channels, each member for calls).
 #include <nlohmann/json.hpp>
 
+#include "admin/moderation.h"
 #include "chat/access.h"
 #include "core/clock.h"
 #include "core/crypto.h"
@@ -234,6 +235,13 @@ void registerRoutes(http::Router& router, app::Services& s) {
     auto c = s.db.connect();
     clearAll(c);
   }
+  // Moves between voice channels need to know where the member is.
+  admin::setVoiceLocator([&s](const std::string& serverId, const std::string& userId) -> std::optional<std::string> {
+    auto c = s.db.connect();
+    auto session = sessionOf(c, userId);
+    if (!session || session->room.scope != Scope::Channel || session->room.serverId != serverId) return std::nullopt;
+    return session->room.id;
+  });
   using Fn = HandlerResult (*)(app::Services&, Request&);
   auto bind = [&](const char* method, const std::string& pattern, Fn h) {
     router.add(method, "/api" + pattern, [&s, h](Request& r) { return h(s, r); });

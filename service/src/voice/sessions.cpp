@@ -17,8 +17,13 @@ std::optional<Session> sessionOf(store::Connection& c, const std::string& userId
 }
 
 std::vector<std::string> roomMembers(store::Connection& c, Scope scope, const std::string& roomId) {
-  auto st = c.query("SELECT user_id FROM voice_sessions WHERE scope = ? AND room_id = ? ORDER BY joined_at, rowid",
-                    scopeText(scope), roomId);
+  // Someone kicked or banned stays in the table until their client leaves,
+  // but is no longer listed.
+  auto st = c.query(
+      "SELECT s.user_id FROM voice_sessions s WHERE s.scope = ? AND s.room_id = ? AND (s.server_id IS NULL OR "
+      "EXISTS (SELECT 1 FROM server_members m WHERE m.server_id = s.server_id AND m.user_id = s.user_id)) "
+      "ORDER BY s.joined_at, s.rowid",
+      scopeText(scope), roomId);
   std::vector<std::string> out;
   while (st.step()) out.push_back(st.text(0));
   return out;
@@ -51,8 +56,9 @@ std::optional<std::string> channelOf(store::Connection& c, const std::string& us
 
 std::vector<ChannelSession> serverSessions(store::Connection& c, const std::string& serverId) {
   auto st = c.query(
-      "SELECT channel_id, user_id FROM voice_sessions WHERE server_id = ? AND scope = 'channel' "
-      "ORDER BY joined_at, rowid",
+      "SELECT s.channel_id, s.user_id FROM voice_sessions s JOIN server_members m "
+      "ON m.server_id = s.server_id AND m.user_id = s.user_id WHERE s.server_id = ? AND s.scope = 'channel' "
+      "ORDER BY s.joined_at, s.rowid",
       serverId);
   std::vector<ChannelSession> out;
   while (st.step()) out.push_back({st.text(0), st.text(1)});
