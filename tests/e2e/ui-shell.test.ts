@@ -181,6 +181,33 @@ describe('app shell in the browser', { concurrency: false }, () => {
     assert.ok(await page.$('.workspace-page'));
   });
 
+  test('voice occupants come from the server voice state and follow joins and leaves live', async () => {
+    const { service, browser } = await fresh(true);
+    const bob = await loginUser(service, 'bob', DEMO_PASSWORD);
+    const servers = await api(service, 'GET', '/servers', undefined, bob.accessToken);
+    const channels = await api(service, 'GET', `/servers/${servers.body[0].id}/channels`, undefined, bob.accessToken);
+    const [first, second] = channels.body.filter((c: { type: string }) => c.type === 'voice');
+    const joined = await api(service, 'POST', `/channels/${first.id}/voice/join`, {}, bob.accessToken);
+    assert.equal(joined.status, 200, `voice join answered ${joined.status} ${JSON.stringify(joined.body)}`);
+
+    const page = await newPage(browser);
+    await signIn(page, 'alice', DEMO_PASSWORD);
+    const occupants = (channelId: string) => texts(page, `.voice-mini-user[data-channel-id="${channelId}"] .voice-mini-name`);
+    // Present before the page loaded: the server's voice state.
+    await page.waitForSelector(`.voice-mini-user[data-channel-id="${first.id}"]`, { timeout: 15000 });
+    assert.deepEqual(await occupants(first.id), ['Bob']);
+    assert.equal(await page.$eval(`[data-channel-id="${first.id}"] .channel-badge.is-count`, (e) => e.textContent), '1');
+    await page.waitForFunction(() => document.querySelector('.floating-banner') === null, { timeout: 15000 });
+
+    // Live: a switch to the other channel moves him there, a leave empties it.
+    await api(service, 'POST', `/channels/${first.id}/voice/leave`, {}, bob.accessToken);
+    await api(service, 'POST', `/channels/${second.id}/voice/join`, {}, bob.accessToken);
+    await page.waitForFunction((id) => document.querySelector(`.voice-mini-user[data-channel-id="${id}"]`) !== null, { timeout: 15000 }, second.id);
+    assert.deepEqual(await occupants(first.id), []);
+    await api(service, 'POST', `/channels/${second.id}/voice/leave`, {}, bob.accessToken);
+    await page.waitForFunction(() => document.querySelector('.voice-mini-user') === null, { timeout: 15000 });
+  });
+
   test('screenshots of the login screen and the workspace in amber and gece, English and Turkish', async () => {
     const { browser } = await fresh(true);
     for (const theme of ['amber', 'gece'])
