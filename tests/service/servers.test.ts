@@ -117,7 +117,10 @@ describe('servers', () => {
     // An older mark arriving late does not move the mark back.
     const older = await w.carol.ok('PUT', `/channels/${w.general.id}/read-state`, { lastReadMessageId: page.messages[0].id });
     assert.equal(older.lastReadMessageId, last);
-    assert.deepEqual(await w.carol.ok('GET', `/servers/${w.server.id}/commands`), []);
+    // The built-in commands, each with a stable id and its options.
+    const commands = await w.carol.ok('GET', `/servers/${w.server.id}/commands`);
+    assert.ok(commands.some((c: any) => c.name === 'roll' && typeof c.id === 'string' && Array.isArray(c.options)));
+    await refused(w.stranger.call('GET', `/servers/${w.server.id}/commands`), 404);
     // Every voice channel, nobody in any of them yet.
     const voiceChannels = (await w.carol.ok('GET', `/servers/${w.server.id}/channels`)).filter((c: any) => c.type === 'voice');
     const byId = (a: any, b: any) => a.channelId.localeCompare(b.channelId);
