@@ -3,10 +3,9 @@
 // and removed through the bridge.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { readFile, stat } from "node:fs/promises";
 import path from "node:path";
-import { freePort, hostExecutable, invoke, isListening, startHost, type RunningHost } from "../support/host.ts";
+import { freePort, hostExecutable, invoke, isListening, launchSecondInstance, startHost, type RunningHost } from "../support/host.ts";
 
 let host: RunningHost;
 
@@ -25,32 +24,7 @@ after(async () => {
 });
 
 // A later launch of the program in the same session, as the desktop starts it for a link.
-function launchAgain(args: string[]): Promise<{ code: number | null; output: string }> {
-  return new Promise((resolve, reject) => {
-    const child = spawn("xvfb-run", ["-a", hostExecutable(), ...args], {
-      stdio: ["ignore", "pipe", "pipe"],
-      env: {
-        ...process.env,
-        HOME: host.home,
-        XDG_CONFIG_HOME: path.join(host.home, ".config"),
-        XDG_DATA_HOME: path.join(host.home, ".local", "share"),
-        XDG_RUNTIME_DIR: path.join(host.home, "runtime"),
-        QTWEBENGINE_DISABLE_SANDBOX: "1",
-      },
-    });
-    let output = "";
-    child.stdout.on("data", (d) => (output += d));
-    child.stderr.on("data", (d) => (output += d));
-    const timer = setTimeout(() => {
-      child.kill("SIGKILL");
-      reject(new Error(`the second launch did not end; output:\n${output}`));
-    }, 30_000);
-    child.on("exit", (code) => {
-      clearTimeout(timer);
-      resolve({ code, output });
-    });
-  });
-}
+const launchAgain = (args: string[]) => launchSecondInstance(host, args);
 
 async function linksReceived(count: number): Promise<string[][]> {
   const deadline = Date.now() + 15_000;
