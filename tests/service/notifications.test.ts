@@ -135,6 +135,19 @@ test('friend requests and acceptances notify the other person', async () => {
   assert.equal(accepted.type, 'friend_request_accepted');
 });
 
+test('a reaction tells the message author, never the one who reacted', async () => {
+  const m = await say(w.bob, 'react to this');
+  const react = (who: Client, emoji: string) =>
+    who.ok('PUT', `/channels/${w.general.id}/messages/${m.id}/reactions/me`, { unicodeEmoji: emoji });
+  await react(w.bob, '👀');
+  await react(w.carol, '🎉');
+  const [note, ...rest] = await about(w.bob, m.id);
+  assert.equal(rest.length, 0, 'one notification, for carol\'s reaction only');
+  assert.equal(note.type, 'message_reacted');
+  assert.equal(note.actor.userId, w.carol.userId);
+  assert.equal((await about(w.carol, m.id)).length, 0);
+});
+
 test('the demo data brings friends, conversations and notifications', async () => {
   const friends = (await w.alice.ok('GET', '/friends')).friends.map((f: any) => f.username).sort();
   assert.deepEqual(friends, ['bob', 'carol']);

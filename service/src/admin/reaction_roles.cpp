@@ -120,7 +120,7 @@ void bindReactionRoleRoutes(const Binder& bind) {
 }
 
 void watchReactions(app::Services& s) {
-  chat::serviceContext().reactionChanged = [&s](const chat::ReactionChange& change) { applyBindings(s, change); };
+  chat::observeReactions([&s](const chat::ReactionChange& change) { applyBindings(s, change); });
 }
 
 }  // namespace vesmoro::admin

@@ -68,9 +68,6 @@ struct Context {
   std::function<void(const std::string& group, const std::string& event, const nlohmann::json&)>
       publish;
 
-  /// Told after each reaction change is committed (reaction roles listen).
-  std::function<void(const ReactionChange&)> reactionChanged;
-
   // Flood limits, shared by every request thread.
   RateLimiter messageLimiter{20, 10000};  // 20 messages in any 10 seconds
   RateLimiter actionLimiter{30, 10000};
@@ -89,6 +86,12 @@ using MessageObserver = std::function<void(const MessageEvent&)>;
 /// the message is committed and published.
 void observeMessages(MessageObserver observer);
 void announceMessageEvent(const MessageEvent& event);
+
+/// A reaction stored or taken away, told once committed (reaction roles and
+/// notifications listen). Subscribe at start-up, like message observers.
+using ReactionObserver = std::function<void(const ReactionChange&)>;
+void observeReactions(ReactionObserver observer);
+void announceReactionChange(const ReactionChange& change);
 
 /// The one context of the running service, which its routes use. Domains
 /// registered after chat read its hooks and add their observers here.

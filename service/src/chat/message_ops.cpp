@@ -135,6 +135,19 @@ void announceMessageEvent(const MessageEvent& event) {
   for (const auto& o : messageObservers()) o(event);
 }
 
+namespace {
+std::vector<ReactionObserver>& reactionObservers() {
+  static std::vector<ReactionObserver> observers;
+  return observers;
+}
+}  // namespace
+
+void observeReactions(ReactionObserver observer) { reactionObservers().push_back(std::move(observer)); }
+
+void announceReactionChange(const ReactionChange& change) {
+  for (const auto& o : reactionObservers()) o(change);
+}
+
 void publishToChannel(Context& ctx, const std::string& channelId, const char* event, const nlohmann::json& payload) {
   if (ctx.publish) ctx.publish(channelGroup(channelId), event, payload);
 }

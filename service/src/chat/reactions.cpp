@@ -65,8 +65,7 @@ HandlerResult changeReactions(Context& ctx, Request& req, F&& change) {
     VES_CHECK(change(c, a, m, changes));
     return m;
   }));
-  if (ctx.reactionChanged)
-    for (const auto& change : changes.list) ctx.reactionChanged(change);
+  for (const auto& change : changes.list) announceReactionChange(change);
   auto c = ctx.db->connect();
   publishToChannel(ctx, done.channelId, "MessageReactionUpdated",
                    {{"channelId", done.channelId}, {"messageId", done.id}, {"reactions", reactionsJson(c, done.id, "")}});

@@ -1,6 +1,8 @@
 // Notifications from new channel messages: mentions of members and roles
 // (and broadcasts) and replies, for members who may see the channel, within
-// their own mention preference, channel level and mute.
+// their own mention preference, channel level and mute; and reactions to a
+// member's message.
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -133,10 +135,43 @@ void onMessage(app::Services& s, const chat::MessageEvent& e) {
   deliver(s, drafts);
 }
 
+// A reaction added to somebody's message tells its author, unless they no
+// longer see the channel or silenced it.
+void onReaction(app::Services& s, const chat::ReactionChange& r) {
+  if (!r.added) return;
+  std::vector<Draft> drafts;
+  {
+    auto c = s.db.connect();
+    auto ch = chat::findChannel(c, r.channelId);
+    auto server = chat::findServer(c, r.serverId);
+    auto msg = c.query("SELECT author_id, content FROM messages WHERE id = ? AND is_deleted = 0", r.messageId);
+    if (!ch || !server || !msg.step()) return;
+    const auto authorId = msg.text(0);
+    if (authorId == r.userId) return;
+    const auto viewers = chat::channelViewers(c, *ch, server->ownerId);
+    if (std::find(viewers.begin(), viewers.end(), authorId) == viewers.end()) return;
+    const auto choices = choicesOf(c, *ch, authorId, clock::nowMs());
+    if (choices.muted || choices.level == "Nothing") return;
+    auto actor = c.query("SELECT display_name FROM users WHERE id = ?", r.userId);
+    Draft d;
+    d.userId = authorId;
+    d.type = "message_reacted";
+    d.actorId = r.userId;
+    d.serverId = r.serverId;
+    d.channelId = r.channelId;
+    d.messageId = r.messageId;
+    d.title = (actor.step() ? actor.text(0) : std::string("Someone")) + " reacted to your message in #" + ch->name;
+    d.body = readableBody(c, r.serverId, msg.text(1));
+    drafts.push_back(std::move(d));
+  }
+  deliver(s, drafts);
+}
+
 }  // namespace
 
 void observeChannelMessages(app::Services& s) {
   chat::observeMessages([&s](const chat::MessageEvent& e) { onMessage(s, e); });
+  chat::observeReactions([&s](const chat::ReactionChange& r) { onReaction(s, r); });
 }
 
 }  // namespace vesmoro::notify

@@ -15,7 +15,8 @@ std::int64_t unreadCount(store::Connection& c, const std::string& userId);
 /// Unread mentions per channel: a list of {channelId, count}.
 nlohmann::json channelTagCounts(store::Connection& c, const std::string& userId);
 
-/// Subscribes to new channel messages: mentions and replies become drafts.
+/// Subscribes to new channel messages and reactions: mentions, replies and
+/// reactions become drafts.
 void observeChannelMessages(app::Services& s);
 
 }  // namespace vesmoro::notify
