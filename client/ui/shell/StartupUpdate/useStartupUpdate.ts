@@ -42,6 +42,8 @@ export function useStartupUpdate(): { state: UpdateState; retry(): void; skip():
         else unlisten = off;
         update(checking);
         const info = await checkForAppUpdate();
+        // The check answered: the safety limit has nothing left to guard.
+        clearTimeout(timer);
         if (!live) return;
         if (info === null) {
           update(() => IDLE);
@@ -58,6 +60,7 @@ export function useStartupUpdate(): { state: UpdateState; retry(): void; skip():
         }));
         await installAppUpdate();
       } catch (error) {
+        clearTimeout(timer);
         if (!found) update(() => IDLE);
         else update((s) => ({ ...s, phase: "error", detail: describeApiError(error, "app.updater.downloadFailed") }));
       }
