@@ -33,6 +33,12 @@ interface CardProps {
 /** The link preview card; every field is shown as text, the image only as an image source. */
 export function LinkPreviewCard({ preview, loading = false, onDismiss }: CardProps) {
   const t = useT();
+  // The composer may hide the preview while it is still being resolved, too.
+  const dismiss = onDismiss && (
+    <button type="button" className="link-preview-dismiss" aria-label={t("chat.linkPreview.dismiss")} title={t("chat.linkPreview.dismiss")} onClick={onDismiss}>
+      ×
+    </button>
+  );
   if (loading || !preview) {
     return (
       <div className="link-preview-card is-loading">
@@ -41,6 +47,7 @@ export function LinkPreviewCard({ preview, loading = false, onDismiss }: CardPro
           <strong className="link-preview-title">{t("chat.linkPreview.loadingTitle")}</strong>
           <span className="link-preview-description">{t("chat.linkPreview.loadingBody")}</span>
         </div>
+        {dismiss}
       </div>
     );
   }
@@ -59,11 +66,7 @@ export function LinkPreviewCard({ preview, loading = false, onDismiss }: CardPro
           <span className="link-preview-url">{preview.url}</span>
         </span>
       </button>
-      {onDismiss && (
-        <button type="button" className="link-preview-dismiss" aria-label={t("chat.linkPreview.dismiss")} title={t("chat.linkPreview.dismiss")} onClick={onDismiss}>
-          ×
-        </button>
-      )}
+      {dismiss}
     </div>
   );
 }

@@ -66,4 +66,15 @@ describe("link preview card", () => {
     expect(container.querySelector(".link-preview-title")?.textContent).toBe("<script>alert(1)</script>");
     expect(container.querySelector(".link-preview-site")?.textContent).toBe("ex.test");
   });
+
+  it("can be hidden while it is still loading, and once resolved", () => {
+    const preview = { url: "https://ex.test/", title: "T", description: null, siteName: null, imageUrl: null };
+    for (const props of [{ preview: null, loading: true }, { preview }]) {
+      let dismissed = 0;
+      const { container } = render(<LinkPreviewCard {...props} onDismiss={() => dismissed++} />);
+      fireEvent.click(container.querySelector(".link-preview-dismiss")!);
+      expect(dismissed).toBe(1);
+      cleanup();
+    }
+  });
 });
