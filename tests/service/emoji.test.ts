@@ -13,8 +13,8 @@ const PNG = Buffer.from(
   'base64',
 );
 
-async function uploadEmoji(who: Client, fileName = 'party.png', type = 'image/png'): Promise<string> {
-  const session = await who.ok('POST', `${S()}/emojis/upload-session`, { fileName, contentType: type, size: PNG.length });
+async function uploadEmoji(who: Client, fileName = 'party.png', type = 'image/png', server = S()): Promise<string> {
+  const session = await who.ok('POST', `${server}/emojis/upload-session`, { fileName, contentType: type, size: PNG.length });
   const form = new FormData();
   for (const [name, value] of Object.entries(session.fields as Record<string, string>)) form.append(name, value);
   form.append('file', new Blob([PNG], { type }), fileName);
@@ -106,4 +106,34 @@ test('a reaction on the bound message gives the role and removing it takes the r
   await w.alice.ok('DELETE', `${S()}/reaction-roles/${binding.id}`);
   await fan.ok('PUT', react, { unicodeEmoji: '👍' });
   assert.deepEqual(await rolesOf(fan), [], 'a deleted binding gives nothing');
+});
+
+test('a server emoji is a reaction for its members, shown by name and picture, and can carry a role', async () => {
+  const emoji = await w.alice.ok('POST', `${S()}/emojis`, { name: 'wave', objectKey: await uploadEmoji(w.alice), isAnimated: false });
+  const message = await w.alice.ok('POST', `/channels/${w.general.id}/messages`, { content: 'Wave back' });
+  const react = `/channels/${w.general.id}/messages/${message.id}/reactions/me`;
+  const roles = await w.alice.ok('GET', `${S()}/roles`);
+  const regulars = roles.find((r: any) => r.name === 'Regulars');
+  await w.alice.ok('POST', `${S()}/reaction-roles`, {
+    channelId: w.general.id, messageId: message.id, emojiKey: `custom:${emoji.id}`, roleId: regulars.id,
+  });
+
+  const carolRoles = async () =>
+    (await w.alice.ok('GET', `${S()}/members`)).find((m: any) => m.userId === w.carol.userId).roleIds as string[];
+  assert.ok(!(await carolRoles()).includes(regulars.id));
+  const { reactions } = await w.carol.ok('PUT', react, { customEmojiId: emoji.id });
+  assert.deepEqual(reactions.map((r: any) => [r.kind, r.customEmoji?.name, r.count, r.reactedByCurrentUser]),
+    [['custom', 'wave', 1, true]]);
+  assert.equal(reactions[0].customEmoji.imageUrl, emoji.imageUrl);
+  assert.ok((await carolRoles()).includes(regulars.id), 'the bound custom emoji gives its role');
+
+  // An emoji of a server one is not in, and an id that names nothing, are refused.
+  const side = await w.stranger.ok('POST', '/servers', { name: 'Elsewhere' });
+  const foreign = await w.stranger.ok('POST', `/servers/${side.id}/emojis`, {
+    name: 'mine', isAnimated: false,
+    objectKey: await uploadEmoji(w.stranger, 'm.png', 'image/png', `/servers/${side.id}`),
+  });
+  await refused(w.carol.call('PUT', react, { customEmojiId: foreign.id }), 400);
+  await refused(w.carol.call('PUT', react, { customEmojiId: '00000000-0000-4000-8000-000000000000' }), 400);
+  await refused(w.carol.call('PUT', react, { customEmojiId: 'wave' }), 400);
 });

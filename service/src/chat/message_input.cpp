@@ -3,6 +3,7 @@
 #include <set>
 
 #include "chat/errors.h"
+#include "chat/mentions.h"
 #include "chat/text_rules.h"
 #include "http/json_fields.h"
 
@@ -67,8 +68,8 @@ Result<std::vector<AttachmentInput>> attachmentList(const json& body) {
   return out;
 }
 
-// A reaction target: unicodeEmoji, or customEmojiId (custom emoji are not
-// offered by this service yet, so they are refused rather than stored blind).
+// A reaction target: unicodeEmoji, or customEmojiId (a custom emoji's id;
+// whether the reactor may use it is checkEmojiUsable's question).
 Result<ReactionTarget> reactionTarget(const json& source) {
   auto uni = source.find("unicodeEmoji");
   auto custom = source.find("customEmojiId");
@@ -77,9 +78,23 @@ Result<ReactionTarget> reactionTarget(const json& source) {
     if (!isUnicodeEmoji(emoji)) return errors::messagesInvalid("That is not an emoji.");
     return ReactionTarget{"unicode", emoji};
   }
-  if (custom != source.end() && !custom->is_null())
-    return errors::messagesInvalid("Custom emoji are not available on this server.");
+  if (custom != source.end() && !custom->is_null()) {
+    if (!custom->is_string() || !isUuidText(custom->get<std::string>()))
+      return errors::messagesInvalid("That is not a custom emoji.");
+    return ReactionTarget{"custom", custom->get<std::string>()};
+  }
   return errors::messagesInvalid("Give unicodeEmoji or customEmojiId.");
+}
+
+Status checkEmojiUsable(store::Connection& c, const ReactionTarget& target, const std::string& userId) {
+  if (target.kind != "custom") return {};
+  // A server's emoji serve its members anywhere they react.
+  if (c.query("SELECT 1 FROM custom_emojis e JOIN server_members m ON m.server_id = e.server_id "
+              "WHERE e.id = ? AND m.user_id = ?",
+              target.key, userId)
+          .step())
+    return {};
+  return errors::messagesInvalid("That custom emoji is not available to you.");
 }
 
 }  // namespace vesmoro::chat

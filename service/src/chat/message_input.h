@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "store/db.h"
 
 namespace vesmoro::chat {
 
@@ -35,5 +36,7 @@ struct ReactionTarget {
   std::string key;
 };
 Result<ReactionTarget> reactionTarget(const nlohmann::json& source);
+/// A custom emoji serves the members of its server; a standard one everybody.
+Status checkEmojiUsable(store::Connection& c, const ReactionTarget& target, const std::string& userId);
 
 }  // namespace vesmoro::chat

@@ -109,17 +109,28 @@ json reactionsJson(store::Connection& c, const std::string& messageId, const std
       "SELECT kind, emoji_key, user_id FROM message_reactions WHERE message_id = ? ORDER BY created_seq", messageId);
   std::vector<ReactionRow> rows;
   while (st.step()) rows.push_back({st.text(0), st.text(1), st.text(2)});
-  return reactionEntriesJson(rows, viewerId);
+  return reactionEntriesJson(c, rows, viewerId);
 }
 
-json reactionEntriesJson(const std::vector<ReactionRow>& rows, const std::string& viewerId) {
+namespace {
+// A custom emoji as reactions show it; one deleted since keeps its id as its
+// name and has no picture.
+json customEmojiJson(store::Connection& c, const std::string& id) {
+  auto st = c.query("SELECT name, object_key FROM custom_emojis WHERE id = ?", id);
+  if (!st.step()) return {{"id", id}, {"name", id}, {"imageUrl", nullptr}};
+  const auto& ctx = serviceContext();
+  return {{"id", id}, {"name", st.text(0)}, {"imageUrl", ctx.publicUrl ? json(ctx.publicUrl(st.text(1))) : json(nullptr)}};
+}
+}  // namespace
+
+json reactionEntriesJson(store::Connection& c, const std::vector<ReactionRow>& rows, const std::string& viewerId) {
   json out = json::array();
   for (const auto& e : groupReactions(rows, viewerId)) {
     bool unicode = e.kind == "unicode";
     out.push_back({{"key", e.key},
                    {"kind", e.kind},
                    {"unicodeEmoji", unicode ? json(e.key) : json(nullptr)},
-                   {"customEmoji", unicode ? json(nullptr) : json({{"id", e.key}, {"name", e.key}, {"imageUrl", nullptr}})},
+                   {"customEmoji", unicode ? json(nullptr) : customEmojiJson(c, e.key)},
                    {"count", e.count},
                    {"reactedByCurrentUser", e.reactedByCurrentUser}});
   }

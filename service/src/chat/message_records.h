@@ -43,6 +43,7 @@ nlohmann::json messagesJson(Context& ctx, store::Connection& c, const std::vecto
 nlohmann::json reactionsJson(store::Connection& c, const std::string& messageId, const std::string& viewerId);
 
 /// Reaction records grouped from stored rows (in order of first use).
-nlohmann::json reactionEntriesJson(const std::vector<ReactionRow>& rows, const std::string& viewerId);
+nlohmann::json reactionEntriesJson(store::Connection& c, const std::vector<ReactionRow>& rows,
+                                   const std::string& viewerId);
 
 }  // namespace vesmoro::chat

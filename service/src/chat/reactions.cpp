@@ -4,6 +4,7 @@
 
 #include "chat/errors.h"
 #include "chat/handlers.h"
+#include "chat/message_input.h"
 #include "chat/message_ops.h"
 #include "chat/tallies.h"
 #include "chat/text_rules.h"
@@ -19,27 +20,7 @@ using nlohmann::json;
 constexpr int kMaxDistinctReactions = 20;
 constexpr std::int64_t kMaxAttachmentBytes = 26214400;
 
-struct Target {
-  std::string kind;
-  std::string key;
-};
-
-// A reaction target: unicodeEmoji, or customEmojiId (custom emoji are not
-// offered by this service yet, so they are refused rather than stored blind).
-Result<Target> reactionTarget(const json& source) {
-  auto uni = source.find("unicodeEmoji");
-  auto custom = source.find("customEmojiId");
-  if (uni != source.end() && uni->is_string()) {
-    auto emoji = uni->get<std::string>();
-    if (!isUnicodeEmoji(emoji)) return errors::messagesInvalid("That is not an emoji.");
-    return Target{"unicode", emoji};
-  }
-  if (custom != source.end() && !custom->is_null())
-    return errors::messagesInvalid("Custom emoji are not available on this server.");
-  return errors::messagesInvalid("Give unicodeEmoji or customEmojiId.");
-}
-
-Result<Target> targetFromQuery(const Request& req) {
+Result<ReactionTarget> targetFromQuery(const Request& req) {
   json q = json::object();
   if (auto u = req.queryValue("unicodeEmoji")) q["unicodeEmoji"] = *u;
   if (auto c = req.queryValue("customEmojiId")) q["customEmojiId"] = *c;
@@ -49,7 +30,7 @@ Result<Target> targetFromQuery(const Request& req) {
 // The reactions a change stored or took away, told to observers once committed.
 struct Changes {
   std::vector<ReactionChange> list;
-  void note(const ChannelAccess& a, const MessageRow& m, const std::string& userId, const Target& t, bool added) {
+  void note(const ChannelAccess& a, const MessageRow& m, const std::string& userId, const ReactionTarget& t, bool added) {
     list.push_back({a.channel.serverId, a.channel.id, m.id, userId, t.kind, t.key, added});
   }
 };
@@ -82,6 +63,7 @@ HandlerResult addReaction(Context& ctx, Request& req) {
   return changeReactions(ctx, req, [&](store::Connection& c, const ChannelAccess& a, const MessageRow& m,
                                        Changes& changes) -> Status {
     if (!a.can(Perm::AddReactions)) return errors::messageForbidden("You may not react here.");
+    VES_CHECK(checkEmojiUsable(c, target, req.userId()));
     bool exists = c.query("SELECT 1 FROM message_reactions WHERE message_id = ? AND kind = ? AND emoji_key = ?", m.id,
                           target.kind, target.key)
                       .step();
@@ -134,7 +116,7 @@ HandlerResult clearReactions(Context& ctx, Request& req) {
                                                       Changes& changes) -> Status {
     if (!mayManageReactions(a)) return errors::messageForbidden("You may not clear reactions here.");
     auto st = c.query("SELECT user_id, kind, emoji_key FROM message_reactions WHERE message_id = ?", m.id);
-    while (st.step()) changes.note(a, m, st.text(0), Target{st.text(1), st.text(2)}, false);
+    while (st.step()) changes.note(a, m, st.text(0), ReactionTarget{st.text(1), st.text(2)}, false);
     c.run("DELETE FROM message_reactions WHERE message_id = ?", m.id);
     return {};
   }));

@@ -306,6 +306,7 @@ HandlerResult addReaction(app::Services& s, Request& r) {
   VES_TRY(auto body, r.jsonObject());
   VES_TRY(auto target, chat::reactionTarget(body));
   return changeReactions(s, r, true, [&](store::Connection& c, const ConversationMessageRow& m) -> Result<bool> {
+    VES_CHECK(chat::checkEmojiUsable(c, target, r.userId()));
     bool exists = c.query("SELECT 1 FROM conversation_message_reactions WHERE message_id = ? AND kind = ? AND emoji_key = ?",
                           m.id, target.kind, target.key)
                       .step();

@@ -58,7 +58,7 @@ json conversationReactionsJson(store::Connection& c, const std::string& messageI
       messageId);
   std::vector<chat::ReactionRow> rows;
   while (st.step()) rows.push_back({st.text(0), st.text(1), st.text(2)});
-  return chat::reactionEntriesJson(rows, viewerId);
+  return chat::reactionEntriesJson(c, rows, viewerId);
 }
 
 std::optional<std::string> directConversationId(store::Connection& c, const std::string& a, const std::string& b) {
