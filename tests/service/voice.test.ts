@@ -129,7 +129,10 @@ describe('voice state', () => {
       action: 'joined', channelId: lobby.id, userId: w.carol.userId, displayName: e.displayName, avatarUrl: undefined,
     });
     assert.ok(e.displayName);
+    // Alice's own announcement must be in before the room switch is watched.
+    const aliceJoined = next(bob, 'VoiceStateChanged', (x) => x.userId === w.alice.userId);
     const ticket = await join(w.alice, lobby.id);
+    await aliceJoined;
     assert.deepEqual(ticket.participants.map((p: any) => p.userId), [w.carol.userId, w.alice.userId], 'in order of arrival');
 
     // Joining another room is leaving this one.
