@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { type HubConnection } from '@microsoft/signalr';
-import { connectHub } from '../support/hub.ts';
+import { connectHub, nextEvent as next } from '../support/hub.ts';
 import { world, type Client, type World } from './chat-helpers.ts';
 
 let w: World;
@@ -19,19 +19,6 @@ after(async () => {
 
 const connect = (who: Client) => connectHub(w.service.origin, who.token, open);
 
-/** Resolves with the first event of that name whose payload passes the filter. */
-function next(c: HubConnection, event: string, filter: (p: any) => boolean = () => true, ms = 5000): Promise<any> {
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`no ${event} within ${ms} ms`)), ms);
-    const handler = (payload: any) => {
-      if (!filter(payload)) return;
-      clearTimeout(timer);
-      c.off(event, handler);
-      resolve(payload);
-    };
-    c.on(event, handler);
-  });
-}
 
 describe('chat hub events', () => {
   it('delivers NewMessage, MessageUpdated, reactions and MessageDeleted for another user’s REST calls', async () => {

@@ -8,7 +8,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { type HubConnection } from '@microsoft/signalr';
-import { connectHub } from '../support/hub.ts';
+import { connectHub, nextEvent as next } from '../support/hub.ts';
 import { refused, world, type Client, type World } from './chat-helpers.ts';
 
 let w: World;
@@ -37,18 +37,6 @@ function verifiedClaims(token: string): any {
   return claims;
 }
 
-function next(c: HubConnection, event: string, filter: (p: any) => boolean = () => true, ms = 5000): Promise<any> {
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`no ${event} within ${ms} ms`)), ms);
-    const handler = (payload: any) => {
-      if (!filter(payload)) return;
-      clearTimeout(timer);
-      c.off(event, handler);
-      resolve(payload);
-    };
-    c.on(event, handler);
-  });
-}
 
 const join = (who: Client, channelId: string) => who.ok('POST', `/channels/${channelId}/voice/join`);
 const leave = (who: Client, channelId: string) => who.ok('POST', `/channels/${channelId}/voice/leave`);

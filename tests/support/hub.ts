@@ -12,3 +12,17 @@ export async function connectHub(origin: string, accessToken: string, open: HubC
   open.push(conn);
   return conn;
 }
+
+/** Resolves with the first event of that name whose payload passes the filter. */
+export function nextEvent(c: HubConnection, event: string, filter: (p: any) => boolean = () => true, ms = 5000): Promise<any> {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no ${event} within ${ms} ms`)), ms);
+    const handler = (payload: any) => {
+      if (!filter(payload)) return;
+      clearTimeout(timer);
+      c.off(event, handler);
+      resolve(payload);
+    };
+    c.on(event, handler);
+  });
+}
