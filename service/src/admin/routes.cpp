@@ -5,9 +5,7 @@
 namespace vesmoro::admin {
 
 void registerRoutes(http::Router& router, app::Services& s) {
-  Binder bind = [&router, &s](const char* method, const std::string& pattern, Handler h) {
-    router.add(method, "/api" + pattern, [&s, h](http::Request& r) { return h(s, r); });
-  };
+  const Binder bind(router, s);
   bindModerationRoutes(bind);
   bindEmojiRoutes(bind);
   bindReactionRoleRoutes(bind);

@@ -1,16 +1,12 @@
 #pragma once
 // How the administration files hand their routes to registerRoutes.
-#include <functional>
-#include <string>
-
-#include "app/services.h"
-#include "http/message.h"
+#include "app/api_routes.h"
 
 namespace vesmoro::admin {
 
-using Handler = http::HandlerResult (*)(app::Services&, http::Request&);
+using Handler = app::ApiHandler;
 /// Binds a handler to a method and a path under /api.
-using Binder = std::function<void(const char* method, const std::string& pattern, Handler)>;
+using Binder = app::ApiRoutes;
 
 void bindModerationRoutes(const Binder& bind);
 void bindEmojiRoutes(const Binder& bind);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "admin/moderation.h"
+#include "app/api_routes.h"
 #include "chat/access.h"
 #include "chat/errors.h"
 #include "chat/records.h"
@@ -185,10 +186,7 @@ Result<json> createInvite(app::Services& s, const std::string& serverId, const s
 }
 
 void registerRoutes(http::Router& router, app::Services& s) {
-  using Fn = HandlerResult (*)(app::Services&, Request&);
-  auto bind = [&](const char* method, const std::string& pattern, Fn h) {
-    router.add(method, "/api" + pattern, [&s, h](Request& r) { return h(s, r); });
-  };
+  const app::ApiRoutes bind(router, s);
   const std::string I = "/servers/{server:uuid}/invites";
   bind("POST", I, create);
   bind("GET", I, list);

@@ -1,6 +1,7 @@
 // Notification list, counts and read marks, and the member's own settings
 // that decide what notifies them: mention preference per server, level and
 // mute per channel.
+#include "app/api_routes.h"
 #include "chat/access.h"
 #include "core/clock.h"
 #include "http/json_fields.h"
@@ -151,10 +152,7 @@ HandlerResult mute(app::Services& s, Request& r) {
 }  // namespace
 
 void registerRoutes(http::Router& router, app::Services& s) {
-  using Fn = HandlerResult (*)(app::Services&, Request&);
-  auto bind = [&](const char* method, const std::string& pattern, Fn h) {
-    router.add(method, "/api" + pattern, [&s, h](Request& r) { return h(s, r); });
-  };
+  const app::ApiRoutes bind(router, s);
   bind("GET", "/notifications", list);
   bind("GET", "/notifications/unread-count", unread);
   bind("GET", "/notifications/channel-tag-counts", tagCounts);

@@ -4,6 +4,7 @@
 // loaded list stays current, wherever the member is in the app.
 #include <algorithm>
 
+#include "app/api_routes.h"
 #include "chat/message_input.h"
 #include "chat/rate_limit.h"
 #include "chat/text_rules.h"
@@ -421,10 +422,7 @@ Result<json> postConversationMessage(app::Services& s, const std::string& conver
 }
 
 void registerConversationMessageRoutes(http::Router& router, app::Services& s) {
-  using Fn = HandlerResult (*)(app::Services&, Request&);
-  auto bind = [&](const char* method, const std::string& pattern, Fn h) {
-    router.add(method, "/api" + pattern, [&s, h](Request& r) { return h(s, r); });
-  };
+  const app::ApiRoutes bind(router, s);
   const std::string C = "/conversations/{conversation:uuid}";
   const std::string M = C + "/messages/{message:uuid}";
   bind("GET", C + "/messages", page);

@@ -1,6 +1,7 @@
 // Conversation calls: the list, one summary, direct conversations, groups,
 // adding members and renaming. Every change tells each member's own group
 // (ConversationUpdated) so inboxes reload the summary wherever they are.
+#include "app/api_routes.h"
 #include "social/conversations.h"
 
 #include <algorithm>
@@ -217,10 +218,7 @@ HandlerResult rename(app::Services& s, Request& r) {
 }  // namespace
 
 void registerConversationRoutes(http::Router& router, app::Services& s) {
-  using Fn = HandlerResult (*)(app::Services&, Request&);
-  auto bind = [&](const char* method, const std::string& pattern, Fn h) {
-    router.add(method, "/api" + pattern, [&s, h](Request& r) { return h(s, r); });
-  };
+  const app::ApiRoutes bind(router, s);
   bind("GET", "/conversations", list);
   bind("POST", "/conversations/group", createGroup);
   bind("POST", "/conversations/direct/{user:uuid}", direct);

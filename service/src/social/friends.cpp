@@ -2,6 +2,7 @@
 // both people over their own hub groups so each side reloads its overview.
 #include <nlohmann/json.hpp>
 
+#include "app/api_routes.h"
 #include "auth/accounts.h"
 #include "core/clock.h"
 #include "core/crypto.h"
@@ -284,10 +285,7 @@ HandlerResult unblock(app::Services& s, Request& r) {
 }  // namespace
 
 void registerRoutes(http::Router& router, app::Services& s) {
-  using Fn = HandlerResult (*)(app::Services&, Request&);
-  auto bind = [&](const char* method, const std::string& pattern, Fn h) {
-    router.add(method, "/api" + pattern, [&s, h](Request& r) { return h(s, r); });
-  };
+  const app::ApiRoutes bind(router, s);
   bind("GET", "/friends", overview);
   bind("GET", "/friends/search", search);
   bind("POST", "/friends/requests", sendRequest);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "admin/moderation.h"
+#include "app/api_routes.h"
 #include "chat/access.h"
 #include "core/clock.h"
 #include "core/crypto.h"
@@ -242,10 +243,7 @@ void registerRoutes(http::Router& router, app::Services& s) {
     if (!session || session->room.scope != Scope::Channel || session->room.serverId != serverId) return std::nullopt;
     return session->room.id;
   });
-  using Fn = HandlerResult (*)(app::Services&, Request&);
-  auto bind = [&](const char* method, const std::string& pattern, Fn h) {
-    router.add(method, "/api" + pattern, [&s, h](Request& r) { return h(s, r); });
-  };
+  const app::ApiRoutes bind(router, s);
   const std::string C = "/channels/{channel:uuid}/voice";
   const std::string V = "/conversations/{conversation}/voice";
   bind("POST", C + "/join", joinChannel);
