@@ -93,14 +93,15 @@ function stopHost(runner: ChildProcess): Promise<number | null> {
         /* already gone */
       }
     };
-    const timer = setTimeout(killGroup, 10_000);
+    // No host left: it has ended (or restarted itself) and xvfb-run is on its
+    // way out with the host's status; give it a moment before killing.
+    const pid = hostPid(runner);
+    const timer = setTimeout(killGroup, pid ? 10_000 : 3_000);
     runner.once("exit", (code) => {
       clearTimeout(timer);
       resolve(code);
     });
-    const pid = hostPid(runner);
     if (pid) process.kill(pid, "SIGTERM");
-    else killGroup();
   });
 }
 
