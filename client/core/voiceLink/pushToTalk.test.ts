@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { useSettingsStore } from "../settings/settingsStore";
-import { startPushToTalk, type ShortcutHost } from "./pushToTalk";
+import { captureShortcut, formatShortcut, parseShortcut, startPushToTalk, startWindowPushToTalk, type ShortcutHost } from "./pushToTalk";
 import { registerVoiceLink } from "./voiceLink";
 
 const pressed: boolean[] = [];
@@ -94,5 +94,86 @@ describe("push-to-talk registration", () => {
     settings().setPushToTalkShortcut("F8");
     await flush();
     expect(log).toHaveLength(2);
+  });
+});
+
+const key = (key: string, mods: Partial<Record<"ctrlKey" | "metaKey" | "altKey" | "shiftKey", boolean>> = {}, code = "") => ({
+  key,
+  code,
+  ctrlKey: false,
+  metaKey: false,
+  altKey: false,
+  shiftKey: false,
+  ...mods,
+});
+
+describe("shortcut format", () => {
+  it.each([
+    ["Alt+Shift+V", { modifiers: ["Alt", "Shift"], key: "V" }],
+    ["CommandOrControl+Alt+F12", { modifiers: ["CommandOrControl", "Alt"], key: "F12" }],
+    ["PageDown", { modifiers: [], key: "PageDown" }],
+    ["Shift+Alt+V", null],
+    ["Alt+Alt+V", null],
+    ["Alt+v", null],
+    ["Alt+;", null],
+    ["Alt+Shift", null],
+    ["", null],
+  ])("parses %j", (text, parts) => {
+    expect(parseShortcut(text)).toEqual(parts);
+  });
+
+  it.each([
+    ["Alt+Shift+V", true, "Option + Shift + V"],
+    ["CommandOrControl+K", true, "Cmd + K"],
+    ["CommandOrControl+Alt+Space", false, "Ctrl + Alt + Space"],
+    ["  ", false, "No shortcut assigned"],
+  ])("shows %j (mac %s) as %j", (shortcut, mac, shown) => {
+    expect(formatShortcut(shortcut, mac)).toBe(shown);
+  });
+
+  it.each([
+    [key("k", { metaKey: true, shiftKey: true }, "KeyK"), { shortcut: "CommandOrControl+Shift+K" }],
+    [key("F12", { ctrlKey: true, altKey: true }, "F12"), { shortcut: "CommandOrControl+Alt+F12" }],
+    [key("Escape", { altKey: true }), { shortcut: "Alt+Escape" }],
+    [key("ArrowUp", { shiftKey: true }), { shortcut: "Shift+Up" }],
+    [key(" "), { shortcut: "Space" }],
+    // Option+V on a Mac types a symbol; the physical key still counts.
+    [key("√", { altKey: true }, "KeyV"), { shortcut: "Alt+V" }],
+    [key("Escape"), { error: "Shortcut capture cancelled.", done: true }],
+    [key("Shift", { shiftKey: true }), { error: "You need to add a primary key too.", done: false }],
+    [key(";", {}, "Semicolon"), { error: "This key is not supported as a global shortcut.", done: false }],
+  ])("captures %j", (event, result) => {
+    expect(captureShortcut(event)).toEqual(result);
+  });
+});
+
+describe("push-to-talk in a plain browser", () => {
+  function fire(type: "keydown" | "keyup", init: KeyboardEventInit) {
+    const e = new KeyboardEvent(type, { cancelable: true, ...init });
+    window.dispatchEvent(e);
+    return e.defaultPrevented;
+  }
+
+  it("holds the microphone while the combination is down in the window, and lets go on any key up or blur", () => {
+    settings().setVoiceActivationMode("push-to-talk");
+    const stop = startWindowPushToTalk();
+    const v = { key: "v", code: "KeyV", altKey: true, shiftKey: true };
+    expect(fire("keydown", { key: "v", code: "KeyV", altKey: true })).toBe(false);
+    expect(pressed).toEqual([]);
+    expect(fire("keydown", v)).toBe(true);
+    fire("keydown", { ...v, repeat: true });
+    expect(pressed).toEqual([true]);
+    fire("keyup", { key: "Shift", code: "ShiftLeft", altKey: true });
+    expect(pressed).toEqual([true, false]);
+
+    fire("keydown", v);
+    window.dispatchEvent(new Event("blur"));
+    expect(pressed).toEqual([true, false, true, false]);
+
+    fire("keydown", v);
+    settings().setVoiceActivationMode("open-mic");
+    fire("keydown", v);
+    expect(pressed).toEqual([true, false, true, false, true, false]);
+    stop();
   });
 });
