@@ -137,6 +137,9 @@ export const loginNotifications = family({
   },
   "notifications.center.": {
     aria: ["Notification center", "Bildirim merkezi"],
+    open: ["Open notifications", "Bildirimleri aç"],
+    unreadMark: ["Unread", "Okunmamış"],
+    loadMore: ["Load more", "Daha fazla yükle"],
     title: ["Notifications", "Bildirimler"],
     unreadCount: ["{count} unread", "{count} okunmamış"],
     subtitleUnread: ["New mentions and activity gather here.", "Yeni bahsetmeler ve etkinlikler burada toplanır."],

@@ -9,6 +9,7 @@ import { clampMenu, ContextMenu, MenuItem, type MenuPosition } from "../../shell
 import { useDialogStore } from "../../shell/dialogs";
 import { BrandMark } from "../../shell/TitleBar/BrandMark";
 import { selectHome, selectServer } from "../../workspace/navigation";
+import { NotificationLauncher } from "../../notifications/NotificationLauncher";
 import type { Server } from "../../../core/records/types";
 import { ServerGlyph } from "../serverLook";
 import "./ServerRail.css";
@@ -52,6 +53,7 @@ export function ServerRail() {
         <BrandMark className="server-dock-home-mark" />
         <HomeBadge />
       </button>
+      <NotificationLauncher />
       <div className="server-dock-separator" role="separator" />
       <div className="server-dock-list">
         {servers.map((server) => {
