@@ -16,6 +16,45 @@ export interface LiveParticipant {
 
 export type VoiceScope = "channel" | "conversation";
 
+export type ConnectionQuality = "excellent" | "good" | "poor" | "lost" | "unknown";
+
+export type ScreenShareResolution = "720p" | "900p" | "1080p";
+export type ScreenShareContentHint = "text" | "detail" | "motion";
+
+/** Options for the next screen share; back to the defaults whenever the session ends. */
+export interface ScreenSharePreferences {
+  resolution: ScreenShareResolution;
+  frameRate: 30 | 60;
+  includeAudio: boolean;
+  contentHint: ScreenShareContentHint;
+}
+
+export const DEFAULT_SCREEN_SHARE_PREFERENCES: ScreenSharePreferences = {
+  resolution: "1080p",
+  frameRate: 30,
+  includeAudio: false,
+  contentHint: "text",
+};
+
+/** One screen share in the room. Tracks are plain media tracks: a view puts them in a MediaStream. */
+export interface ScreenShareEntry {
+  userId: string;
+  displayName: string;
+  /** "{surface} share", already localised. */
+  label: string;
+  surfaceLabel: string;
+  isLocal: boolean;
+  videoTrack: MediaStreamTrack | null;
+  audioTrack: MediaStreamTrack | null;
+}
+
+/** One camera video in the room. */
+export interface CameraEntry {
+  userId: string;
+  isLocal: boolean;
+  videoTrack: MediaStreamTrack | null;
+}
+
 type Incoming = VoiceParticipant & Partial<LiveParticipant>;
 
 /** Who is where in voice. The media side writes the live fields; the hub and REST write the lists. */
@@ -26,11 +65,24 @@ export interface VoiceState {
   participants: readonly LiveParticipant[];
   channelParticipants: IdMap<readonly LiveParticipant[]>;
   conversationParticipants: IdMap<readonly LiveParticipant[]>;
+  /** The local microphone is not live. */
   isMuted: boolean;
-  isDeafened: boolean;
+  canPublishMicrophone: boolean;
+  canShareScreen: boolean;
+  manualMutePreference: boolean;
   pushToTalkPressed: boolean;
+  isDeafened: boolean;
+  /** A join is in progress. */
   connecting: boolean;
+  connectionQuality: ConnectionQuality;
+  screenShares: readonly ScreenShareEntry[];
+  /** Whose share the centre panel shows; always null or the user of an entry of `screenShares`. */
   activeScreenShareUserId: string | null;
+  screenShareStarting: boolean;
+  screenSharePreferences: ScreenSharePreferences;
+  cameraTracks: readonly CameraEntry[];
+  localCameraEnabled: boolean;
+  cameraStarting: boolean;
 
   setActiveChannel(id: string | null): void;
   setActiveConversation(id: string | null): void;
@@ -38,14 +90,27 @@ export interface VoiceState {
   setChannelParticipantsSnapshot(ids: readonly string[], lists: Readonly<Record<string, readonly Incoming[]>>): void;
   setConversationParticipantsSnapshot(ids: readonly string[], lists: Readonly<Record<string, readonly Incoming[]>>): void;
   updateUserProfile(userId: string, patch: { displayName?: string; avatarUrl?: string | null }): void;
+  updateParticipant(userId: string, patch: Partial<Omit<LiveParticipant, "userId">>): void;
   addParticipant(p: Incoming): void;
   removeParticipant(userId: string): void;
   upsertChannelParticipant(channelId: string, p: Incoming): void;
   removeChannelParticipant(channelId: string, userId: string): void;
   upsertConversationParticipant(conversationId: string, p: Incoming): void;
   removeConversationParticipant(conversationId: string, userId: string): void;
+  setMuted(value: boolean): void;
+  setManualMutePreference(value: boolean): void;
   setPushToTalkPressed(pressed: boolean): void;
+  setDeafened(value: boolean): void;
+  setConnecting(value: boolean): void;
+  setConnectionQuality(value: ConnectionQuality): void;
+  setSessionPublishCapabilities(caps: { canPublishMicrophone: boolean; canShareScreen: boolean }): void;
+  setScreenShares(list: readonly ScreenShareEntry[]): void;
   setActiveScreenShare(userId: string | null): void;
+  setScreenShareStarting(value: boolean): void;
+  setScreenSharePreferences(value: ScreenSharePreferences): void;
+  setCameraTracks(list: readonly CameraEntry[]): void;
+  setLocalCameraEnabled(value: boolean): void;
+  setCameraStarting(value: boolean): void;
   /** A hub join or leave, for a channel or a conversation. */
   applyVoiceStateChanged(scope: VoiceScope, event: VoiceStateEvent): void;
   resetConnection(): void;
@@ -73,10 +138,20 @@ const CONNECTION = {
   activeConversationId: null,
   participants: [],
   isMuted: false,
-  isDeafened: false,
+  canPublishMicrophone: false,
+  canShareScreen: false,
+  manualMutePreference: false,
   pushToTalkPressed: false,
+  isDeafened: false,
   connecting: false,
+  connectionQuality: "unknown" as ConnectionQuality,
+  screenShares: [] as readonly ScreenShareEntry[],
   activeScreenShareUserId: null,
+  screenShareStarting: false,
+  screenSharePreferences: DEFAULT_SCREEN_SHARE_PREFERENCES,
+  cameraTracks: [] as readonly CameraEntry[],
+  localCameraEnabled: false,
+  cameraStarting: false,
 } satisfies Partial<VoiceState>;
 
 type ListKey = "channelParticipants" | "conversationParticipants";
@@ -120,7 +195,20 @@ export const useVoiceStore = create<VoiceState>()((set, get) => ({
       participants: merge(s.participants),
       channelParticipants: mergeAll(s.channelParticipants),
       conversationParticipants: mergeAll(s.conversationParticipants),
+      screenShares:
+        patch.displayName !== undefined && s.screenShares.some((e) => e.userId === userId)
+          ? s.screenShares.map((e) => (e.userId === userId ? { ...e, displayName: patch.displayName! } : e))
+          : s.screenShares,
     }));
+  },
+
+  updateParticipant(userId, patch) {
+    const s = get();
+    const merge = (list: readonly LiveParticipant[]) => list.map((p) => (p.userId === userId ? { ...p, ...patch, userId } : p));
+    const participants = merge(s.participants);
+    const active = activeList(s);
+    if (!active) return set({ participants });
+    set({ participants, [active[0]]: setKey(s[active[0]], active[1], merge(s[active[0]][active[1]] ?? s.participants)) });
   },
 
   addParticipant(p) {
@@ -135,6 +223,7 @@ export const useVoiceStore = create<VoiceState>()((set, get) => ({
     const active = activeList(s);
     const update: Partial<VoiceState> = {
       participants: without(s.participants, userId),
+      screenShares: s.screenShares.filter((e) => e.userId !== userId),
       activeScreenShareUserId: s.activeScreenShareUserId === userId ? null : s.activeScreenShareUserId,
     };
     if (active) update[active[0]] = setKey(s[active[0]], active[1], without(s[active[0]][active[1]], userId));
@@ -149,8 +238,25 @@ export const useVoiceStore = create<VoiceState>()((set, get) => ({
   removeConversationParticipant: (id, userId) =>
     set((s) => ({ conversationParticipants: setKey(s.conversationParticipants, id, without(s.conversationParticipants[id], userId)) })),
 
+  setMuted: (isMuted) => set({ isMuted }),
+  setManualMutePreference: (manualMutePreference) => set({ manualMutePreference }),
   setPushToTalkPressed: (pushToTalkPressed) => set({ pushToTalkPressed }),
+  setDeafened: (isDeafened) => set({ isDeafened }),
+  setConnecting: (connecting) => set({ connecting }),
+  setConnectionQuality: (connectionQuality) => set({ connectionQuality }),
+  setSessionPublishCapabilities: ({ canPublishMicrophone, canShareScreen }) => set({ canPublishMicrophone, canShareScreen }),
+  setScreenShares: (screenShares) =>
+    set((s) => ({
+      screenShares,
+      activeScreenShareUserId: screenShares.some((e) => e.userId === s.activeScreenShareUserId) ? s.activeScreenShareUserId : null,
+    })),
   setActiveScreenShare: (activeScreenShareUserId) => set({ activeScreenShareUserId }),
+  setScreenShareStarting: (screenShareStarting) => set({ screenShareStarting }),
+  setScreenSharePreferences: (screenSharePreferences) => set({ screenSharePreferences }),
+  setCameraTracks: (cameraTracks) =>
+    set((s) => ({ cameraTracks, localCameraEnabled: s.localCameraEnabled && cameraTracks.some((e) => e.isLocal) })),
+  setLocalCameraEnabled: (localCameraEnabled) => set({ localCameraEnabled }),
+  setCameraStarting: (cameraStarting) => set({ cameraStarting }),
 
   applyVoiceStateChanged(scope, event) {
     if (!event.scopeId || !event.userId) return;
