@@ -17,6 +17,7 @@ import { useServerStore } from "../servers/serverStore";
 import { useAuthStore } from "../session/authStore";
 import { useRealtimeStore } from "./realtimeStore";
 import { useFriendsStore } from "../friends/friendsStore";
+import { useWorkspaceStore } from "../workspace/workspaceStore";
 import { reloadFriendsOverview, sendNotificationRead } from "./reloads";
 import { leaveChannel, leaveServer } from "./hub";
 
@@ -25,7 +26,7 @@ const emit = (name: string, payload: unknown) => handlers.get(name)!(payload as 
 
 beforeEach(() => {
   useAuthStore.setState({ user: { id: "me" } as never, isAuthenticated: true });
-  for (const s of [useChannelMessageStore, useNotificationStore, useReadStateStore, useServerStore, useRealtimeStore, useFriendsStore]) {
+  for (const s of [useChannelMessageStore, useNotificationStore, useReadStateStore, useServerStore, useRealtimeStore, useFriendsStore, useWorkspaceStore]) {
     s.getState().reset();
   }
   vi.clearAllMocks();
@@ -119,6 +120,14 @@ describe("notifications from the hub", () => {
     emit("NotificationCreated", raw({}));
     expect(useNotificationStore.getState().notifications).toEqual([]);
     expect(sendNotificationRead).toHaveBeenCalledWith("n1");
+  });
+
+  it("the channel left selected behind the friends area is not being viewed: its mention is listed", () => {
+    useServerStore.getState().setActiveChannel("c1");
+    useWorkspaceStore.getState().setActiveWorkspace("friends");
+    emit("NotificationCreated", raw({}));
+    expect(useNotificationStore.getState()).toMatchObject({ unreadCount: 1 });
+    expect(sendNotificationRead).not.toHaveBeenCalled();
   });
 
   it("one of my own doing is ignored; others are listed and friend ones reload the overview", () => {

@@ -14,6 +14,7 @@ import { useServerStore } from "../servers/serverStore";
 import { useAuthStore } from "../session/authStore";
 import { toast } from "../toast/toastStore";
 import { voice } from "../voiceLink/voiceLink";
+import { useWorkspaceStore } from "../workspace/workspaceStore";
 import type { HubConnectionLike } from "./connection";
 import { leaveServerLocally } from "./leaveServerLocally";
 import { useRealtimeStore } from "./realtimeStore";
@@ -67,13 +68,16 @@ export function onNotificationCreated(raw: unknown): void {
   const item = mapNotification(raw);
   if (!item || (item.actorId !== null && item.actorId === me())) return;
   const notifications = useNotificationStore.getState();
-  const activeChannel = useServerStore.getState().activeChannelId;
+  // The active channel and conversation stay selected while the other area is
+  // shown; only the one of the area on screen is being looked at.
+  const area = useWorkspaceStore.getState().activeWorkspace;
+  const activeChannel = area === "server" ? useServerStore.getState().activeChannelId : null;
   if (!item.isRead && item.channelId !== null && item.channelId === activeChannel) {
     notifications.markNotificationAsRead(item.id);
     void sendNotificationRead(item.id);
     return;
   }
-  const activeConversation = useConversationStore.getState().activeConversationId;
+  const activeConversation = area === "friends" ? useConversationStore.getState().activeConversationId : null;
   if (!item.isRead && item.conversationId !== null && item.conversationId === activeConversation) {
     notifications.markConversationNotificationsAsRead(item.conversationId);
     void sendNotificationRead(item.id);
