@@ -6,10 +6,13 @@ class FakeRecorder implements RecorderLike {
   ondataavailable: ((e: { data: Blob }) => void) | null = null;
   onstart: (() => void) | null = null;
   onstop: (() => void) | null = null;
-  constructor(private readonly sound: boolean) {}
+  constructor(
+    private readonly sound: boolean,
+    private readonly reportsStart: boolean,
+  ) {}
   start() {
     this.state = "recording";
-    this.onstart?.();
+    if (this.reportsStart) this.onstart?.();
   }
   stop() {
     this.state = "inactive";
@@ -20,12 +23,11 @@ class FakeRecorder implements RecorderLike {
   }
 }
 
-function setup(opts: { types?: string[]; refuse?: boolean; sound?: boolean } = {}) {
+function setup(opts: { types?: string[]; refuse?: boolean; sound?: boolean; reportsStart?: boolean } = {}) {
   const views: RecorderView[] = [];
   const files: File[] = [];
   const failures: string[] = [];
   const trackStops = vi.fn();
-  let recorder: FakeRecorder | null = null;
   const platform: RecorderPlatform = {
     isTypeSupported: (t) => (opts.types ?? ["audio/webm;codecs=opus", "audio/webm", "audio/mp4"]).includes(t),
     getUserMedia: async (c) => {
@@ -33,11 +35,11 @@ function setup(opts: { types?: string[]; refuse?: boolean; sound?: boolean } = {
       if (opts.refuse) throw new DOMException("no", "NotAllowedError");
       return { getTracks: () => [{ stop: trackStops }] } as unknown as MediaStream;
     },
-    createRecorder: () => (recorder = new FakeRecorder(opts.sound ?? true)),
+    createRecorder: () => (new FakeRecorder(opts.sound ?? true, opts.reportsStart ?? true)),
     now: () => Date.now(),
   };
   const rec = createVoiceRecorder({ onView: (v) => views.push(v), onFile: (f) => files.push(f), onFailure: (f) => failures.push(f) }, platform);
-  return { rec, views, files, failures, trackStops, recorder: () => recorder };
+  return { rec, views, files, failures, trackStops };
 }
 
 beforeEach(() => {
@@ -70,19 +72,20 @@ describe("voice message recorder", () => {
   });
 
   it("has a backstop that stops 60.25 s after start even when the recorder never reports its start", async () => {
-    const { rec, files, recorder } = setup();
-    await rec.start();
-    recorder()!.onstart = null;
     // Without a start time the ticks never reach the limit; only the backstop ends it.
-    (rec as unknown as { start(): void }).start();
-    vi.advanceTimersByTime(60_250);
+    const { rec, files } = setup({ reportsStart: false });
+    await rec.start();
+    vi.advanceTimersByTime(60_000);
+    expect(files).toHaveLength(0);
+    vi.advanceTimersByTime(250);
     expect(files).toHaveLength(1);
   });
 
-  it.each([
-    ["cancel", (r: ReturnType<typeof setup>) => r.rec.cancel()],
-    ["an empty recording", (r: ReturnType<typeof setup>) => r.rec.stop(), { sound: false }],
-  ] as const)("adds nothing after %s", async (_, act, opts = {}) => {
+  type Case = [string, (r: ReturnType<typeof setup>) => void, { sound?: boolean }];
+  it.each<Case>([
+    ["cancel", (r) => r.rec.cancel(), {}],
+    ["an empty recording", (r) => r.rec.stop(), { sound: false }],
+  ])("adds nothing after %s", async (_, act, opts) => {
     const r = setup(opts);
     await r.rec.start();
     vi.advanceTimersByTime(2000);
