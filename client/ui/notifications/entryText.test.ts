@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { translate } from "../i18n";
+import { translate, type Translate } from "../i18n";
 import { item } from "./testItem";
 import { avatarLetter, contextLine, headline, kindLabel, preview } from "./entryText";
 
-const t = (key: string, values?: Record<string, string | number>) => translate("en", key, values);
+const t: Translate = (key, values) => translate("en", key, values);
 
 describe("entry text per kind", () => {
   it.each([
