@@ -2,6 +2,7 @@ import { CreateServerDialog } from "../servers/CreateServerDialog/CreateServerDi
 import { InviteDialog } from "../servers/InviteDialog/InviteDialog";
 import { ServerManageDialog } from "../servers/ServerManageDialog/ServerManageDialog";
 import { ServerSettingsDialog } from "../servers/ServerSettingsDialog/ServerSettingsDialog";
+import { UserSettingsDialog } from "../userSettings/UserSettingsDialog";
 import { useDialogStore } from "./dialogs";
 
 /** Renders whichever app-wide dialog is open. */
@@ -18,5 +19,7 @@ export function GlobalDialogs() {
       return <ServerSettingsDialog serverId={dialog.serverId} onClose={close} />;
     case "serverManage":
       return <ServerManageDialog serverId={dialog.serverId} mode={dialog.mode} from={dialog.from} onClose={close} />;
+    case "userSettings":
+      return <UserSettingsDialog tab={dialog.tab} onClose={close} />;
   }
 }

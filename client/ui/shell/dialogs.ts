@@ -1,11 +1,13 @@
 import { create } from "zustand";
+import type { SettingsTab } from "../userSettings/tabs";
 
 /** The app-wide dialogs that several places open (rail, empty workspace, sidebar header). */
 export type OpenDialog =
   | { kind: "createServer" }
   | { kind: "invite"; serverId: string }
   | { kind: "serverSettings"; serverId: string }
-  | { kind: "serverManage"; serverId: string; mode: "leave" | "delete"; from: "rail" | "sidebar" };
+  | { kind: "serverManage"; serverId: string; mode: "leave" | "delete"; from: "rail" | "sidebar" }
+  | { kind: "userSettings"; tab?: SettingsTab };
 
 interface DialogState {
   dialog: OpenDialog | null;

@@ -113,6 +113,7 @@ export const settings = family({
     pronounsLabel: ["Pronouns", "Zamirler"],
     pronounsPlaceholder: ["e.g. they/them", "ör. o/onu"],
     aboutMeLabel: ["About me", "Hakkımda"],
+    displayNameLabel: ["Display name", "Görünen ad"],
     aboutMePlaceholder: ["Tell people about yourself…", "Kendinden biraz bahset…"],
   },
   "settings.server.": {
@@ -225,6 +226,7 @@ export const settings = family({
     avatarUpdateFailed: ["Avatar could not be uploaded", "Avatar yüklenemedi"],
     avatarRemoved: ["Avatar removed", "Avatar kaldırıldı"],
     avatarRemoveFailed: ["Avatar could not be removed", "Avatar kaldırılamadı"],
+    avatarTypeInvalid: ["Choose a PNG, JPEG or WebP picture of at most 25 MB.", "En fazla 25 MB boyutunda bir PNG, JPEG veya WebP görsel seç."],
     updaterUnavailable: ["The updater is not configured yet.", "Güncelleyici henüz yapılandırılmadı."],
     updateAlreadyCurrent: ["You are already using the latest version.", "Zaten en son sürümü kullanıyorsun."],
     updateReady: [

@@ -10,7 +10,7 @@ import { ServerRail } from "../../servers/ServerRail/ServerRail";
 import { GlobalDialogs } from "../../shell/GlobalDialogs";
 import { MemberRoster } from "../MemberRoster/MemberRoster";
 import { QuickSwitcher } from "../QuickSwitcher/QuickSwitcher";
-import { UserPanel } from "../UserPanel/UserPanel";
+import { ProfileCard } from "../../profile/ProfileCard";
 import { ChannelContent, ChannelPlaceholder, ConversationCenter, ConversationList, EmptyWorkspace, MemberPlaceholder } from "./Columns";
 import { useBackgroundRules } from "./useBackgroundRules";
 import { loadWorkspace } from "./workspaceLoad";
@@ -53,7 +53,7 @@ function Workspace() {
       </div>
       <div className="workspace-side-column">
         {home ? <ConversationList /> : server ? <ChannelSidebar key={server.id} server={server} /> : <ChannelPlaceholder />}
-        <UserPanel />
+        <ProfileCard />
       </div>
       <div className="workspace-center">{home ? <ConversationCenter /> : server ? <ChannelContent server={server} /> : <EmptyWorkspace />}</div>
       <div className="workspace-right">{!home && server ? <MemberRoster key={server.id} server={server} /> : <MemberPlaceholder />}</div>

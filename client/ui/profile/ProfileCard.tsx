@@ -1,0 +1,135 @@
+import { useState } from "react";
+import { useConversationStore } from "../../core/conversations/conversationStore";
+import { applyPresenceChoice, shownStatus } from "../../core/presence/presence";
+import { usePresenceStore } from "../../core/presence/presenceStore";
+import { useRealtimeStore } from "../../core/realtime/realtimeStore";
+import { PRESENCE_VALUES, type Presence } from "../../core/records/types";
+import { useServerStore } from "../../core/servers/serverStore";
+import { useAuthStore } from "../../core/session/authStore";
+import { useVoiceStore } from "../../core/voiceLink/voiceStore";
+import { ContextMenu, MenuItem, type MenuPosition } from "../shell/ContextMenu/ContextMenu";
+import { useDialogStore } from "../shell/dialogs";
+import type { SettingsTab } from "../userSettings/tabs";
+import { voiceLocation } from "../voice/voiceViewModel";
+import { ConnectionBadge } from "./ConnectionBadge";
+import "./ProfileCard.css";
+
+// The card's own labels are fixed Turkish texts in both languages, like the tray's.
+const PRESENCE_LABELS: Readonly<Record<Presence, string>> = {
+  online: "Çevrim içi",
+  idle: "Dışarıda",
+  dnd: "Meşgul",
+  offline: "Çevrim dışı",
+};
+
+function useVoiceLocation(): string | null {
+  const scope = useVoiceStore((s) => s.activeScope);
+  const activeChannelId = useVoiceStore((s) => s.activeChannelId);
+  const activeConversationId = useVoiceStore((s) => s.activeConversationId);
+  const servers = useServerStore((s) => s.servers);
+  const channels = useServerStore((s) => s.channels);
+  const summaries = useConversationStore((s) => s.summaries);
+  return voiceLocation({ activeScope: scope, activeChannelId, activeConversationId }, servers, channels, summaries)?.text ?? null;
+}
+
+function PresenceChooser() {
+  const preference = usePresenceStore((s) => s.preference);
+  const location = useVoiceLocation();
+  const [menu, setMenu] = useState<MenuPosition | null>(null);
+  const [saving, setSaving] = useState(false);
+  const choose = (value: Presence) => {
+    setMenu(null);
+    setSaving(true);
+    void applyPresenceChoice(value).finally(() => setSaving(false));
+  };
+  const label = location ?? (saving ? "Kaydediliyor..." : PRESENCE_LABELS[preference]);
+  return (
+    <>
+      <button
+        type="button"
+        className={`profile-presence-button is-${preference}${location ? " is-voice-active" : ""}`}
+        aria-haspopup="menu"
+        aria-expanded={menu !== null}
+        title={location ?? undefined}
+        onClick={(e) => {
+          const box = e.currentTarget.getBoundingClientRect();
+          setMenu((open) => (open ? null : { x: box.left, y: Math.max(8, box.top - 172) }));
+        }}
+      >
+        <span className={`presence-dot is-${preference}`} aria-hidden="true" />
+        <span className="profile-presence-text">{label}</span>
+      </button>
+      {menu && (
+        <ContextMenu at={menu} onClose={() => setMenu(null)} label={PRESENCE_LABELS[preference]} className="presence-menu">
+          {PRESENCE_VALUES.map((value) => (
+            <MenuItem key={value} onSelect={() => choose(value)}>
+              <span className={`presence-dot is-${value}`} aria-hidden="true" />
+              {PRESENCE_LABELS[value]}
+              {value === preference && <span className="presence-check"> ✓</span>}
+            </MenuItem>
+          ))}
+        </ContextMenu>
+      )}
+    </>
+  );
+}
+
+/**
+ * The signed-in user at the foot of the side column: who, how connected, the
+ * presence choice, the voice controls while in voice, and the ways into the
+ * settings and out of the app.
+ */
+export function ProfileCard() {
+  const user = useAuthStore((s) => s.user);
+  const preference = usePresenceStore((s) => s.preference);
+  const hub = useRealtimeStore((s) => s.status);
+  const openDialog = useDialogStore((s) => s.open);
+  const [leaving, setLeaving] = useState(false);
+  if (!user) return null;
+  const name = user.displayName || user.username;
+  const shown = shownStatus(preference, hub);
+  const settings = (tab: SettingsTab) => openDialog({ kind: "userSettings", tab });
+
+  return (
+    <section className="profile-card" aria-label={name}>
+      <div className="profile-card-head">
+        <button type="button" className="profile-avatar" aria-label="Profili aç" title="Profili aç" onClick={() => settings("profile")}>
+          {user.avatarUrl ? <img src={user.avatarUrl} alt="" /> : <span aria-hidden="true">{name.charAt(0).toUpperCase()}</span>}
+          <span className={`presence-dot is-${shown}`} />
+        </button>
+        <button type="button" className="profile-names" onClick={() => settings("profile")}>
+          <strong>{name}</strong>
+          <span>@{user.username}</span>
+        </button>
+        <span className="profile-badges">
+          <ConnectionBadge />
+          {/* The voice connection badge joins here. */}
+        </span>
+      </div>
+      <div className="profile-card-presence">
+        <PresenceChooser />
+        {/* The voice controls (mute, deafen, leave) join here while in voice. */}
+      </div>
+      <div className="profile-card-actions">
+        <button type="button" className="button is-ghost is-small" onClick={() => settings("profile")}>
+          Profil
+        </button>
+        {/* The screen share buttons join here in a channel voice session. */}
+        <button type="button" className="button is-ghost is-small" onClick={() => settings("audio")}>
+          Ayarlar
+        </button>
+        <button
+          type="button"
+          className="button is-ghost is-small profile-logout"
+          disabled={leaving}
+          onClick={() => {
+            setLeaving(true);
+            void useAuthStore.getState().logout();
+          }}
+        >
+          Çıkış yap
+        </button>
+      </div>
+    </section>
+  );
+}
