@@ -99,6 +99,8 @@ test('a mention raises the badge live, lists in the centre and opens its channel
   const mention = await send(bob, alerts, `<@${alice.user.id}> the deploy is done`);
   for (let i = 0; i < 3; i++) await send(bob, alerts, `later alert ${i}`);
   await badgeIs('1');
+  await mkdir(SHOTS, { recursive: true });
+  await page.screenshot({ path: path.join(SHOTS, 'notification-bell.png'), clip: { x: 0, y: 0, width: 320, height: 300 } });
 
   await openCenter();
   const entry = await page.$eval('.notification-entry.is-unread', (e) => ({
@@ -112,7 +114,6 @@ test('a mention raises the badge live, lists in the centre and opens its channel
   assert.match(entry.preview ?? '', /the deploy is done/);
   assert.match(entry.context ?? '', / • #alerts$/);
   assert.equal(await page.$eval('.notification-center-chip', (e) => e.textContent), '1 unread');
-  await mkdir(SHOTS, { recursive: true });
   await page.screenshot({ path: path.join(SHOTS, 'notification-centre.png') });
 
   await clickEntry('the deploy is done');
