@@ -113,3 +113,11 @@ export function createPendingLeaveQueue(deps: PendingLeaveDeps = defaultDeps()) 
 }
 
 export type PendingLeaveQueue = ReturnType<typeof createPendingLeaveQueue>;
+
+let shared: PendingLeaveQueue | null = null;
+
+/** The client's one queue, made on first use. */
+export function pendingLeaves(): PendingLeaveQueue {
+  shared ??= createPendingLeaveQueue();
+  return shared;
+}

@@ -20,3 +20,20 @@ export function readResumeMarker(storage: Pick<Storage, "getItem"> = sessionStor
     return null;
   }
 }
+
+/** Storage errors are ignored: losing the marker only loses the rejoin after a reload. */
+export function writeResumeMarker(marker: ResumeMarker, storage: Pick<Storage, "setItem"> = sessionStorage): void {
+  try {
+    storage.setItem(RESUME_KEY, JSON.stringify(marker));
+  } catch {
+    // ignored on purpose
+  }
+}
+
+export function removeResumeMarker(storage: Pick<Storage, "removeItem"> = sessionStorage): void {
+  try {
+    storage.removeItem(RESUME_KEY);
+  } catch {
+    // ignored on purpose
+  }
+}

@@ -1,15 +1,11 @@
 import { conversationApi } from "../api/conversationApi";
-import { registerVoiceLink } from "./voiceLink";
+import { registerVoiceLink, type VoiceLink } from "./voiceLink";
 import { useVoiceStore } from "./voiceStore";
 
-/**
- * Puts the voice store behind the core's voice link, so server loads, hub
- * events and profile changes keep every participant list current. The media
- * session registers its join and leave on top of this when it starts.
- */
-export function installVoiceStoreLink(): void {
+/** The parts of the voice link the store alone can answer: participant lists and the active channel. */
+export function storeLinkParts(): Partial<VoiceLink> {
   const store = () => useVoiceStore.getState();
-  registerVoiceLink({
+  return {
     activeVoiceChannelId: () => (store().activeScope === "channel" ? store().activeChannelId : null),
     resetAll: () => store().resetAll(),
     setChannelParticipantsSnapshot: (ids, lists) => store().setChannelParticipantsSnapshot(ids, lists),
@@ -21,5 +17,14 @@ export function installVoiceStoreLink(): void {
       const list = await conversationApi.getVoiceParticipants(conversationId).catch(() => []);
       store().setConversationParticipantsSnapshot([conversationId], { [conversationId]: list });
     },
-  });
+  };
+}
+
+/**
+ * Puts the voice store behind the core's voice link, so server loads, hub
+ * events and profile changes keep every participant list current. The media
+ * session registers its join and leave on top of this when it starts.
+ */
+export function installVoiceStoreLink(): void {
+  registerVoiceLink(storeLinkParts());
 }

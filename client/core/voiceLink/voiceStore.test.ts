@@ -82,3 +82,64 @@ describe("voice store participant lists", () => {
     expect(store().channelParticipants).toEqual({});
   });
 });
+
+describe("voice store session fields", () => {
+  const share = (userId: string, isLocal = false) => ({
+    userId,
+    displayName: userId,
+    label: "Screen share",
+    surfaceLabel: "Screen",
+    isLocal,
+    videoTrack: null,
+    audioTrack: null,
+  });
+
+  it("the shown share goes when its sharer leaves the list or the room", () => {
+    store().setActiveChannel("v1");
+    store().setParticipants([p("a"), p("b")]);
+    store().setScreenShares([share("a"), share("b")]);
+    store().setActiveScreenShare("a");
+    store().setScreenShares([share("b")]);
+    expect(store().activeScreenShareUserId).toBeNull();
+    store().setActiveScreenShare("b");
+    store().removeParticipant("b");
+    expect([store().screenShares, store().activeScreenShareUserId]).toEqual([[], null]);
+  });
+
+  it("the local camera flag holds only while a local camera entry exists", () => {
+    store().setLocalCameraEnabled(true);
+    store().setCameraTracks([{ userId: "me", isLocal: true, videoTrack: null }]);
+    expect(store().localCameraEnabled).toBe(true);
+    store().setCameraTracks([{ userId: "x", isLocal: false, videoTrack: null }]);
+    expect(store().localCameraEnabled).toBe(false);
+  });
+
+  it("updateParticipant creates the active list from the live one when it is missing", () => {
+    store().setParticipants([p("a")]);
+    store().setActiveChannel("v9");
+    store().updateParticipant("a", { isSpeaking: true });
+    expect(store().channelParticipants.v9).toEqual([expect.objectContaining({ userId: "a", isSpeaking: true })]);
+  });
+
+  it("a profile change renames the user's share too", () => {
+    store().setScreenShares([share("a")]);
+    store().updateUserProfile("a", { displayName: "Ada" });
+    expect(store().screenShares[0]!.displayName).toBe("Ada");
+  });
+
+  it("resetConnection keeps the participant lists and returns everything else, share options included", () => {
+    store().setChannelParticipantsSnapshot(["v1"], { v1: [p("a")] });
+    store().setActiveChannel("v1");
+    store().setScreenSharePreferences({ resolution: "720p", frameRate: 60, includeAudio: true, contentHint: "motion" });
+    store().setSessionPublishCapabilities({ canPublishMicrophone: true, canShareScreen: true });
+    store().setConnectionQuality("poor");
+    store().resetConnection();
+    expect(store()).toMatchObject({
+      activeScope: null,
+      canShareScreen: false,
+      connectionQuality: "unknown",
+      screenSharePreferences: { resolution: "1080p", frameRate: 30, includeAudio: false, contentHint: "text" },
+    });
+    expect(ids(store().channelParticipants.v1)).toEqual(["a"]);
+  });
+});

@@ -1,10 +1,10 @@
 import { bootstrapDesktopNotifications } from "../../core/notifications/desktopNotifications";
-import { installVoiceStoreLink } from "../../core/voiceLink/storeLink";
+import { installVoiceSession } from "../../voice";
 import { installWindowGuards } from "./guards";
 
 /** What runs once before the first render. */
 export function startClient(): void {
   installWindowGuards();
-  installVoiceStoreLink();
+  installVoiceSession();
   void bootstrapDesktopNotifications().catch((error: unknown) => console.warn("[notifications] bootstrap failed", error));
 }

@@ -1,0 +1,238 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("livekit-client", async () => (await import("./testing/fakeLivekit")).fakeLivekitModule());
+vi.mock("./noise/chain", () => ({ buildChain: vi.fn(async (s: MediaStream) => s), tearDownChain: vi.fn(), setLiveGain: vi.fn() }));
+vi.mock("../core/api/messageApi", () => ({ channelVoiceApi: { join: vi.fn(), leave: vi.fn() } }));
+vi.mock("../core/api/conversationApi", () => ({
+  conversationApi: { joinVoice: vi.fn(), leaveVoice: vi.fn(), getVoiceParticipants: vi.fn(async () => []), pingVoice: vi.fn() },
+}));
+
+import { ApiError } from "../core/api/http";
+import { channelVoiceApi } from "../core/api/messageApi";
+import { conversationApi } from "../core/api/conversationApi";
+import type { VoiceJoinTicket } from "../core/records/types";
+import { useServerStore } from "../core/servers/serverStore";
+import { useAuthStore } from "../core/session/authStore";
+import { DEFAULT_SETTINGS, useSettingsStore } from "../core/settings/settingsStore";
+import { channel, member } from "../core/testing/records";
+import { useToastStore } from "../core/toast/toastStore";
+import { readResumeMarker, RESUME_KEY } from "../core/voiceLink/resumeMarker";
+import { DEFAULT_SCREEN_SHARE_PREFERENCES, useVoiceStore } from "../core/voiceLink/voiceStore";
+import { PENDING_LEAVES_KEY } from "./pendingLeaves";
+import { runtime } from "./runtime";
+import * as session from "./session";
+import { registerVoiceSoundPlayer } from "./soundCue";
+import { calls, captureBehaviour, connectBehaviour, FakeParticipant, rooms } from "./testing/fakeLivekit";
+
+const store = () => useVoiceStore.getState();
+const toasts = () => useToastStore.getState().toasts.map((x) => x.message);
+const ticket = (over: Partial<VoiceJoinTicket> = {}): VoiceJoinTicket => ({
+  token: "tok",
+  url: "ws://media",
+  participants: [{ userId: "ada", displayName: "Ada", avatarUrl: "a.png" }],
+  canPublishMicrophone: true,
+  canShareScreen: true,
+  ...over,
+});
+
+beforeEach(async () => {
+  if (runtime.currentRoom) await session.leaveActiveVoiceSession({ playSound: false });
+  calls.length = 0;
+  rooms.length = 0;
+  connectBehaviour.fail = false;
+  captureBehaviour.failures = 0;
+  sessionStorage.clear();
+  localStorage.clear();
+  useToastStore.setState({ toasts: [] });
+  store().resetAll();
+  useSettingsStore.setState({ ...DEFAULT_SETTINGS, noiseSuppressionEnabled: false, inputGain: 100 });
+  useAuthStore.setState({ user: { id: "me", avatarUrl: "me.png" } as never });
+  useServerStore.getState().reset();
+  useServerStore.getState().setChannels("s1", [channel("v1", { type: "voice" }), channel("v2", { type: "voice" })]);
+  useServerStore.getState().setMembers("s1", [member("me")]);
+  registerVoiceSoundPlayer((cue) => calls.push(`sound:${cue}`));
+  vi.mocked(channelVoiceApi.join).mockReset().mockImplementation(async (id) => (calls.push(`rest:join:${id}`), ticket()));
+  vi.mocked(channelVoiceApi.leave).mockReset().mockImplementation(async (id) => void calls.push(`rest:leave:${id}`));
+  vi.mocked(conversationApi.joinVoice).mockReset().mockImplementation(async (id) => (calls.push(`rest:join:${id}`), ticket({ canShareScreen: false })));
+  vi.mocked(conversationApi.leaveVoice).mockReset().mockImplementation(async (id) => void calls.push(`rest:leave:${id}`));
+  calls.length = 0;
+});
+
+describe("session states", () => {
+  it("a channel join ends connected: scope, capabilities, local user and the ticket's people, marker, join sound", async () => {
+    expect(await session.joinVoiceChannel("v1")).toBeNull();
+    const s = store();
+    expect(s).toMatchObject({ activeScope: "channel", activeChannelId: "v1", activeConversationId: null, connecting: false });
+    expect(s).toMatchObject({ canPublishMicrophone: true, canShareScreen: true, isMuted: false, connectionQuality: "excellent" });
+    expect(s.participants.map((p) => [p.userId, p.avatarUrl, p.isMuted])).toEqual([["ada", "a.png", false], ["me", "me.png", false]]);
+    expect(s.channelParticipants.v1!.map((p) => p.userId)).toEqual(["ada", "me"]);
+    expect(readResumeMarker()).toEqual({ scope: "channel", roomId: "v1", serverId: "s1" });
+    expect(calls).toEqual(["rest:join:v1", "connect:ws://media", "capture", "publish:microphone", "micEnabled:true", "sound:join"]);
+  });
+
+  it("joining the session already active does nothing", async () => {
+    await session.joinVoiceChannel("v1");
+    calls.length = 0;
+    await session.joinVoiceChannel("v1");
+    expect(calls).toEqual([]);
+  });
+
+  it("switching sends the old leave before the new join and plays only the join sound", async () => {
+    await session.joinVoiceChannel("v1");
+    calls.length = 0;
+    await session.joinVoiceChannel("v2");
+    expect(calls.filter((c) => c.startsWith("rest:") || c.startsWith("sound:"))).toEqual(["rest:leave:v1", "rest:join:v2", "sound:join"]);
+    expect(store().activeChannelId).toBe("v2");
+    expect(rooms[0]!.localParticipant.unpublishTrack).toHaveBeenCalled();
+  });
+
+  it("a conversation call is never server-muted and cannot share without permission in the answer", async () => {
+    useServerStore.getState().setMembers("s1", [member("me", { isMuted: true })]);
+    await session.joinConversationVoice("c1");
+    expect(store()).toMatchObject({ activeScope: "conversation", activeConversationId: "c1", isMuted: false, canShareScreen: false });
+    expect(readResumeMarker()).toEqual({ scope: "conversation", roomId: "c1", serverId: null });
+  });
+
+  it.each([
+    ["the REST join fails", () => vi.mocked(channelVoiceApi.join).mockRejectedValueOnce(new Error("down")), []],
+    ["the media server is unreachable", () => (connectBehaviour.fail = true), ["rest:join:v1"]],
+  ])("when %s: full clean-up, a leave, no marker, the failure text", async (_name, arrange, before) => {
+    arrange();
+    const text = await session.joinVoiceChannel("v1");
+    expect(text).toBe("The voice channel could not be joined.");
+    expect(toasts()).toEqual([text]);
+    expect(calls.filter((c) => c.startsWith("rest:"))).toEqual([...before, "rest:leave:v1"]);
+    expect(store()).toMatchObject({ activeScope: null, connecting: false, participants: [] });
+    expect(sessionStorage.getItem(RESUME_KEY)).toBeNull();
+    expect(runtime.currentRoom).toBeNull();
+  });
+
+  it("a failed join whose leave also fails queues the leave", async () => {
+    connectBehaviour.fail = true;
+    vi.mocked(channelVoiceApi.leave).mockRejectedValue(new ApiError(null, null, "offline"));
+    await session.joinVoiceChannel("v1");
+    expect(JSON.parse(localStorage.getItem(PENDING_LEAVES_KEY)!)).toEqual([{ scope: "channel", roomId: "v1" }]);
+  });
+
+  it("leaving returns to idle, resets the share options and removes the marker", async () => {
+    await session.joinVoiceChannel("v1");
+    store().setScreenSharePreferences({ resolution: "720p", frameRate: 60, includeAudio: true, contentHint: "motion" });
+    calls.length = 0;
+    await session.leaveVoiceChannel();
+    expect(calls.filter((c) => c.startsWith("rest:") || c.startsWith("sound:") || c === "disconnect")).toEqual([
+      "sound:leave",
+      "disconnect",
+      "rest:leave:v1",
+    ]);
+    expect(store()).toMatchObject({ activeScope: null, screenSharePreferences: DEFAULT_SCREEN_SHARE_PREFERENCES });
+    expect(store().channelParticipants.v1).toBeDefined();
+    expect(sessionStorage.getItem(RESUME_KEY)).toBeNull();
+  });
+
+  it("an unexpected disconnect cleans up without a REST leave and keeps the marker for a reload", async () => {
+    await session.joinVoiceChannel("v1");
+    calls.length = 0;
+    rooms[0]!.emit("disconnected");
+    expect(store()).toMatchObject({ activeScope: null, connecting: false, screenSharePreferences: DEFAULT_SCREEN_SHARE_PREFERENCES });
+    expect(calls.some((c) => c.startsWith("rest:"))).toBe(false);
+    expect(readResumeMarker()?.roomId).toBe("v1");
+    expect(runtime.currentRoom).toBeNull();
+  });
+
+  it("remote participants come and go with the room's events", async () => {
+    await session.joinVoiceChannel("v1");
+    const room = rooms[0]!;
+    room.emit("participantConnected", new FakeParticipant("bob"));
+    expect(store().participants.map((p) => p.userId)).toEqual(["ada", "me", "bob"]);
+    expect(store().participants.at(-1)).toMatchObject({ displayName: "BOB", isMuted: true });
+    room.emit("participantDisconnected", new FakeParticipant("bob"));
+    expect(store().participants.map((p) => p.userId)).toEqual(["ada", "me"]);
+    expect(calls.filter((c) => c.startsWith("sound:"))).toEqual(["sound:join", "sound:join", "sound:leave"]);
+  });
+});
+
+describe("microphone", () => {
+  it("a join answer without speech joins listen-only without touching the device", async () => {
+    vi.mocked(channelVoiceApi.join).mockResolvedValueOnce(ticket({ canPublishMicrophone: false }));
+    await session.joinVoiceChannel("v1");
+    expect(store()).toMatchObject({ isMuted: true, canPublishMicrophone: false, activeChannelId: "v1" });
+    expect(calls).not.toContain("capture");
+    expect(toasts()).toEqual(["You joined the voice channel. You do not have permission to speak in this channel."]);
+  });
+
+  it("a microphone that fails twice keeps the session, listen-only", async () => {
+    captureBehaviour.failures = 2;
+    await session.joinVoiceChannel("v1");
+    expect(calls.filter((c) => c === "capture")).toHaveLength(2);
+    expect(store()).toMatchObject({ activeChannelId: "v1", isMuted: true });
+    expect(store().participants.find((p) => p.userId === "me")).toMatchObject({ isMuted: true, isSpeaking: false });
+    expect(toasts()[0]).toMatch(/^You joined the voice channel, but the microphone could not be enabled/);
+  });
+
+  it("mute releases the device in open mic; unmute captures and publishes anew", async () => {
+    await session.joinVoiceChannel("v1");
+    calls.length = 0;
+    session.toggleMicrophoneMute();
+    await runtime.microphoneEnabledSyncPromise;
+    expect(calls).toEqual(["micEnabled:false", "unpublish", "stop:raw"]);
+    expect(store()).toMatchObject({ isMuted: true, manualMutePreference: true });
+    calls.length = 0;
+    session.toggleMicrophoneMute();
+    await runtime.microphoneEnabledSyncPromise;
+    // Published while the store still says muted, so it starts disabled and is then enabled.
+    expect(calls).toEqual(["capture", "publish:microphone", "micEnabled:false", "micEnabled:true"]);
+    expect(store()).toMatchObject({ isMuted: false, manualMutePreference: false });
+  });
+
+  it("two quick toggles end in the state of the last one", async () => {
+    await session.joinVoiceChannel("v1");
+    session.toggleMicrophoneMute();
+    session.toggleMicrophoneMute();
+    await runtime.microphoneEnabledSyncPromise;
+    expect(store().isMuted).toBe(false);
+    expect(runtime.currentPublishedAudioTrack).not.toBeNull();
+  });
+
+  it("push-to-talk: a released key keeps the track published but disabled; deafening releases it", async () => {
+    useSettingsStore.setState({ voiceActivationMode: "push-to-talk" });
+    await session.joinVoiceChannel("v1");
+    expect(store().isMuted).toBe(true);
+    session.applyPushToTalkState(true);
+    await runtime.microphoneEnabledSyncPromise;
+    expect(store().isMuted).toBe(false);
+    calls.length = 0;
+    session.applyPushToTalkState(false);
+    await runtime.microphoneEnabledSyncPromise;
+    expect(calls).toEqual(["micEnabled:false"]);
+    session.toggleDeafen();
+    await runtime.microphoneEnabledSyncPromise;
+    expect(calls).toContain("unpublish");
+    expect(runtime.currentLocalAudioTrack).toBeNull();
+  });
+
+  it("server mute: pressing mute is refused; lifting it brings the microphone back only without a manual mute", async () => {
+    await session.joinVoiceChannel("v1");
+    useServerStore.getState().setMembers("s1", [member("me", { isMuted: true })]);
+    session.syncServerVoiceMuteState("s1", true);
+    await runtime.microphoneEnabledSyncPromise;
+    expect(store().isMuted).toBe(true);
+    expect(runtime.currentLocalAudioTrack).toBeNull();
+    session.toggleMicrophoneMute();
+    expect(store().manualMutePreference).toBe(false);
+    expect(toasts()).toEqual([
+      "You are server-muted in this server. You can keep listening.",
+      "You are server-muted in this server. You can listen, but you cannot turn on the microphone.",
+    ]);
+    useServerStore.getState().setMembers("s1", [member("me", { isMuted: false })]);
+    session.syncServerVoiceMuteState("s1", false);
+    await runtime.microphoneEnabledSyncPromise;
+    expect(store().isMuted).toBe(false);
+  });
+
+  it("a mute lift in another server changes nothing", async () => {
+    await session.joinVoiceChannel("v1");
+    session.syncServerVoiceMuteState("s9", true);
+    expect(store().isMuted).toBe(false);
+    expect(toasts()).toEqual([]);
+  });
+});
