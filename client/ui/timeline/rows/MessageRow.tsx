@@ -12,6 +12,7 @@ import type { TimelineRow } from "../model/rows";
 import { useTimelineScope, useTimelineUi } from "../view/timelineUi";
 import { InlineEdit } from "./InlineEdit";
 import { MessageActions } from "./MessageActions";
+import { authorHandlers } from "../../members/authorHandlers";
 
 function Avatar({ message }: { message: Message }) {
   if (message.authorAvatarUrl) return <img className="message-avatar" src={message.authorAvatarUrl} alt="" draggable={false} />;
@@ -51,6 +52,7 @@ export const MessageRow = memo(function MessageRow({ row, highlighted, editing }
   const { message, hasHeader, unread } = row;
   const own = scope.meId !== null && message.authorId === scope.meId;
   const time = formatTime(locale, message.createdAt);
+  const author = authorHandlers(scope.serverId, message.authorId);
   const showText = message.content.trim() !== "" && !isPreviewOnly(message);
   const preview = message.linkPreview;
   const showTray = !message.isDeleted && (scope.canReact || message.reactions.some((r) => r.count > 0));
@@ -65,12 +67,20 @@ export const MessageRow = memo(function MessageRow({ row, highlighted, editing }
   return (
     <article className={classes.join(" ")} data-message-id={message.id}>
       <div className="message-side">
-        {hasHeader ? <Avatar message={message} /> : <time className="message-time-compact">{time}</time>}
+        {hasHeader ? (
+          <button type="button" className="message-author-button" tabIndex={-1} {...author}>
+            <Avatar message={message} />
+          </button>
+        ) : (
+          <time className="message-time-compact">{time}</time>
+        )}
       </div>
       <div className="message-main">
         {hasHeader && (
           <header className="message-header">
-            <span className="message-author">{message.authorDisplayName}</span>
+            <button type="button" className="message-author" {...author}>
+              {message.authorDisplayName}
+            </button>
             <time className="message-time" dateTime={message.createdAt}>
               {time}
             </time>

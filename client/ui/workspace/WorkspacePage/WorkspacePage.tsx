@@ -8,7 +8,7 @@ import { ChannelSidebar } from "../../channels/ChannelSidebar/ChannelSidebar";
 import { useT } from "../../i18n";
 import { ServerRail } from "../../servers/ServerRail/ServerRail";
 import { GlobalDialogs } from "../../shell/GlobalDialogs";
-import { MemberRoster } from "../MemberRoster/MemberRoster";
+import { MemberList, MemberOverlays } from "../../members";
 import { QuickSwitcher } from "../QuickSwitcher/QuickSwitcher";
 import { ProfileCard } from "../../profile/ProfileCard";
 import { ChannelContent, ChannelPlaceholder, ConversationCenter, ConversationList, EmptyWorkspace, MemberPlaceholder } from "./Columns";
@@ -56,7 +56,7 @@ function Workspace() {
         <ProfileCard />
       </div>
       <div className="workspace-center">{home ? <ConversationCenter /> : server ? <ChannelContent server={server} /> : <EmptyWorkspace />}</div>
-      <div className="workspace-right">{!home && server ? <MemberRoster key={server.id} server={server} /> : <MemberPlaceholder />}</div>
+      <div className="workspace-right">{!home && server ? <MemberList key={server.id} server={server} /> : <MemberPlaceholder />}</div>
     </div>
   );
 }
@@ -82,6 +82,7 @@ export function WorkspacePage() {
       {loading ? <LoadingScreen /> : <Workspace />}
       <QuickSwitcher />
       <GlobalDialogs />
+      <MemberOverlays />
     </>
   );
 }

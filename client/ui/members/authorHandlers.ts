@@ -1,0 +1,18 @@
+import type { MouseEvent } from "react";
+import { rectOf, useMemberOverlays } from "./memberOverlays";
+
+/**
+ * A message's avatar and author name: a click opens the author's popout, a
+ * right-click their member menu, both for the message's server.
+ */
+export function authorHandlers(serverId: string, userId: string) {
+  return {
+    onClick: (e: MouseEvent<HTMLElement>) =>
+      useMemberOverlays.getState().openPopout({ serverId, userId, anchor: rectOf(e.currentTarget), source: "message-author" }),
+    onContextMenu: (e: MouseEvent<HTMLElement>) => {
+      e.preventDefault();
+      e.stopPropagation();
+      useMemberOverlays.getState().openMenu({ serverId, userId, x: e.clientX, y: e.clientY, source: "message-author" });
+    },
+  };
+}

@@ -1,0 +1,3 @@
+export { MemberList } from "./MemberList/MemberList";
+export { MemberOverlays } from "./MemberOverlays";
+export { useMemberOverlays, rectOf } from "./memberOverlays";
