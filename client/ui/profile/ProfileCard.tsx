@@ -10,7 +10,6 @@ import { useVoiceStore } from "../../core/voiceLink/voiceStore";
 import { ContextMenu, MenuItem, type MenuPosition } from "../shell/ContextMenu/ContextMenu";
 import { useDialogStore } from "../shell/dialogs";
 import type { SettingsTab } from "../userSettings/tabs";
-import { VoiceConnectionBadge, VoiceControls, VoiceShareButtons } from "../voice/VoiceControls";
 import { voiceLocation } from "../voice/voiceViewModel";
 import { ConnectionBadge } from "./ConnectionBadge";
 import "./ProfileCard.css";
@@ -104,18 +103,18 @@ export function ProfileCard() {
         </button>
         <span className="profile-badges">
           <ConnectionBadge />
-          <VoiceConnectionBadge />
+          {/* The voice connection badge joins here. */}
         </span>
       </div>
       <div className="profile-card-presence">
         <PresenceChooser />
-        <VoiceControls />
+        {/* The voice controls (mute, deafen, leave) join here while in voice. */}
       </div>
       <div className="profile-card-actions">
         <button type="button" className="button is-ghost is-small" onClick={() => settings("profile")}>
           Profil
         </button>
-        <VoiceShareButtons />
+        {/* The screen share buttons join here in a channel voice session. */}
         <button type="button" className="button is-ghost is-small" onClick={() => settings("audio")}>
           Ayarlar
         </button>
