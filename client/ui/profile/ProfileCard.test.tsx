@@ -5,6 +5,8 @@ import { useRealtimeStore } from "../../core/realtime/realtimeStore";
 import { useServerStore } from "../../core/servers/serverStore";
 import { useAuthStore } from "../../core/session/authStore";
 import { useVoiceStore } from "../../core/voiceLink/voiceStore";
+import { useWorkspaceStore } from "../../core/workspace/workspaceStore";
+import { useMemberOverlays } from "../members";
 import { useDialogStore } from "../shell/dialogs";
 import { ProfileCard } from "./ProfileCard";
 
@@ -18,6 +20,8 @@ beforeEach(() => {
   useVoiceStore.getState().resetAll();
   useServerStore.getState().reset();
   useDialogStore.getState().close();
+  useWorkspaceStore.getState().reset();
+  useMemberOverlays.getState().reset();
   // Signed-out flag with a user keeps the presence choice local: no request in this test.
   useAuthStore.setState({ user: { id: "me", username: "ada", displayName: "Ada", avatarUrl: null } as never, isAuthenticated: false, logout });
 });
@@ -58,6 +62,18 @@ describe("ProfileCard", () => {
     render(<ProfileCard />);
     fireEvent.click(target());
     expect(useDialogStore.getState().dialog).toEqual({ kind: "userSettings", tab });
+  });
+
+  it.each([
+    ["server", { userId: "me", serverId: "s1" }],
+    ["friends", { userId: "me" }],
+  ] as const)("the avatar opens the user's own profile (workspace %s)", (workspace, request) => {
+    useServerStore.getState().setServers([{ id: "s1", name: "Guild" } as never]);
+    useServerStore.getState().setActiveServer("s1");
+    useWorkspaceStore.getState().setActiveWorkspace(workspace);
+    render(<ProfileCard />);
+    fireEvent.click(document.querySelector(".profile-avatar")!);
+    expect(useMemberOverlays.getState().profile).toEqual(request);
   });
 
   it("names the voice channel in place of the presence while in voice", () => {

@@ -7,6 +7,8 @@ import { PRESENCE_VALUES, type Presence } from "../../core/records/types";
 import { useServerStore } from "../../core/servers/serverStore";
 import { useAuthStore } from "../../core/session/authStore";
 import { useVoiceStore } from "../../core/voiceLink/voiceStore";
+import { useWorkspaceStore } from "../../core/workspace/workspaceStore";
+import { useMemberOverlays } from "../members";
 import { ContextMenu, MenuItem, type MenuPosition } from "../shell/ContextMenu/ContextMenu";
 import { useDialogStore } from "../shell/dialogs";
 import type { SettingsTab } from "../userSettings/tabs";
@@ -89,11 +91,16 @@ export function ProfileCard() {
   const name = user.displayName || user.username;
   const shown = shownStatus(preference, hub);
   const settings = (tab: SettingsTab) => openDialog({ kind: "userSettings", tab });
+  const openProfile = () => {
+    const { activeServerId } = useServerStore.getState();
+    const inServer = useWorkspaceStore.getState().activeWorkspace === "server" && activeServerId !== null;
+    useMemberOverlays.getState().openProfile(inServer ? { userId: user.id, serverId: activeServerId } : { userId: user.id });
+  };
 
   return (
     <section className="profile-card" aria-label={name}>
       <div className="profile-card-head">
-        <button type="button" className="profile-avatar" aria-label="Profili aç" title="Profili aç" onClick={() => settings("profile")}>
+        <button type="button" className="profile-avatar" aria-label="Profili aç" title="Profili aç" onClick={openProfile}>
           {user.avatarUrl ? <img src={user.avatarUrl} alt="" /> : <span aria-hidden="true">{name.charAt(0).toUpperCase()}</span>}
           <span className={`presence-dot is-${shown}`} />
         </button>
