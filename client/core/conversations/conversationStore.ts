@@ -1,5 +1,6 @@
 import { create } from "zustand";
-import type { ConversationSummary, Reaction } from "../records/types";
+import { parseTime } from "../records/read";
+import type { ConversationSummary, Message, Reaction } from "../records/types";
 import { changedOr, mapValues, mergeDefined, mapList, type IdMap } from "../state/patch";
 import { patchAuthor, type AuthorPatch } from "../messages/messageLists";
 import { EMPTY_LISTS, messageListOps, type MessageListOps, type MessageListState } from "../messages/messageSlice";
@@ -29,11 +30,29 @@ function patchSummary(summary: ConversationSummary, userId: string, patch: Autho
   return { ...summary, members: members as ConversationSummary["members"], lastMessage };
 }
 
+/** A newer message becomes the summary's last one, so the inbox line and order follow live messages. */
+function withLastMessage(summary: ConversationSummary, message: Message): ConversationSummary {
+  const at = parseTime(message.createdAt);
+  const current = parseTime(summary.lastMessageAt);
+  if (at === null || (current !== null && at < current) || summary.lastMessage?.id === message.id) return summary;
+  return { ...summary, lastMessage: message, lastMessageAt: message.createdAt };
+}
+
 export const useConversationStore = create<ConversationState>()((set) => {
   const lists = messageListOps<ConversationState>(set, (m) => m.conversationId);
   return {
     ...EMPTY,
     ...lists.ops,
+    appendMessage: (message) => {
+      lists.ops.appendMessage(message);
+      const id = message.conversationId;
+      if (!id) return;
+      set((s) => {
+        const summary = s.summaries[id];
+        const next = summary ? withLastMessage(summary, message) : summary;
+        return next === summary ? s : { summaries: { ...s.summaries, [id]: next! } };
+      });
+    },
     setActiveConversation: (activeConversationId) => set((s) => changedOr(s, { activeConversationId })),
     setConversationSummaries: (list) => set({ summaries: Object.fromEntries(list.map((c) => [c.id, c])) }),
     upsertConversationSummary: (summary) =>

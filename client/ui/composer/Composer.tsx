@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { LinkPreviewResolver, type PreviewState } from "../../core/api/linkPreviewResolver";
 import { useChannelMessageStore } from "../../core/messages/channelMessageStore";
-import type { Channel, Role, ServerMember, SlashCommand } from "../../core/records/types";
+import type { Channel, LinkPreview, Role, ServerMember, SlashCommand } from "../../core/records/types";
 import { sendTyping } from "../../core/realtime/hub";
 import { useAuthStore } from "../../core/session/authStore";
 import { useServerStore } from "../../core/servers/serverStore";
@@ -10,7 +10,7 @@ import { formatDateTime, t as translate, useLocale, useT } from "../i18n";
 import { resolveCommand } from "./commands";
 import { AttachmentTray, CommandBar, ComposerLinkPreview, ReplyBar, TypingLine } from "./ComposerParts";
 import { useChannelAttachments, useChannelDraft, useComposerStore, useReplyTarget } from "./composerStore";
-import { decodeMentions, insertText, type EditorValue } from "./mentions";
+import { decodeMentions, EMPTY_VALUE, insertText, type EditorValue } from "./mentions";
 import { MentionEditor, type MentionEditorHandle } from "./MentionEditor";
 import { secondsLeft, sendBlock, slowmodeBinds, TypingThrottle } from "./pacing";
 import { PollDialog } from "./PollDialog";
@@ -86,7 +86,28 @@ function PopoverToggle(props: { label: string; open: boolean; disabled: boolean;
   );
 }
 
-export function Composer({ serverId, channelId }: { serverId: string; channelId: string }) {
+/**
+ * A conversation in place of a channel. The composer then offers text only
+ * (no files, polls, commands or mentions), clears the input as the send
+ * starts and leaves the sending itself to the conversation view.
+ */
+export interface ConversationSeat {
+  /** Draft and typing key: the conversation id, or the contact's own key while no conversation exists. */
+  key: string;
+  placeholder: string;
+  typing(): void;
+  /** Sends the trimmed text; false when it failed, and the text is then put back into an input left empty. */
+  send(content: string, preview: { linkPreview?: LinkPreview; suppressLinkPreview?: boolean }): Promise<boolean>;
+}
+
+type ComposerProps = { serverId: string; channelId: string; conversation?: undefined } | { serverId?: undefined; channelId?: undefined; conversation: ConversationSeat };
+
+export function Composer(props: ComposerProps) {
+  const conversation = props.conversation ?? null;
+  const channelId = conversation ? conversation.key : props.channelId!;
+  const serverId = props.serverId ?? "";
+  const seat = useRef(conversation);
+  seat.current = conversation;
   const t = useT();
   const locale = useLocale();
   const me = useAuthStore((s) => s.user?.id ?? null);
@@ -107,11 +128,12 @@ export function Composer({ serverId, channelId }: { serverId: string; channelId:
   const [pickedCommandId, setPickedCommandId] = useState<string | null>(null);
   const editor = useRef<MentionEditorHandle>(null);
   const fileInput = useRef<HTMLInputElement>(null);
-  const typing = useRef(new TypingThrottle(() => void sendTyping(channelId)));
+  const notifyTyping = () => (seat.current ? seat.current.typing() : void sendTyping(channelId));
+  const typing = useRef(new TypingThrottle(notifyTyping));
   const { state: preview, resolver } = useLinkPreview(channelId, value.text);
 
   useEffect(() => {
-    const throttle = new TypingThrottle(() => void sendTyping(channelId));
+    const throttle = new TypingThrottle(notifyTyping);
     typing.current = throttle;
     setPickedCommandId(null);
     setPopover(null);
@@ -145,7 +167,25 @@ export function Composer({ serverId, channelId }: { serverId: string; channelId:
     }
   };
 
+  const sendToConversation = async (target: ConversationSeat) => {
+    const text = value.text.trim();
+    if (text === "" || inFlight.current > 0) return;
+    const previewFields = resolver.current?.sendFields() ?? {};
+    store().setDraft(target.key, EMPTY_VALUE);
+    inFlight.current += 1;
+    setBusy((n) => n + 1);
+    try {
+      const sent = await target.send(text, previewFields);
+      if (!sent && (store().drafts[target.key]?.text ?? "") === "") store().setDraft(target.key, { text, ranges: [] });
+    } finally {
+      inFlight.current -= 1;
+      setBusy((n) => n - 1);
+    }
+    requestAnimationFrame(() => editor.current?.focus());
+  };
+
   const send = async () => {
+    if (conversation) return sendToConversation(conversation);
     if (inFlight.current > 0 || slowLeft > 0 || block) return;
     const req = {
       channelId,
@@ -206,7 +246,7 @@ export function Composer({ serverId, channelId }: { serverId: string; channelId:
       <TypingLine channelId={channelId} meId={me} />
       <div className="composer-shell">
         <div className="composer-side">
-          <PopoverToggle label={t("chat.composer.menuOpen")} open={popover === "add"} disabled={isBusy || !!block} onToggle={() => setPopover(popover === "add" ? null : "add")}>
+          <PopoverToggle label={t("chat.composer.menuOpen")} open={popover === "add"} disabled={isBusy || !!block || !!conversation} onToggle={() => setPopover(popover === "add" ? null : "add")}>
             +
           </PopoverToggle>
           {popover === "add" && (
@@ -251,9 +291,9 @@ export function Composer({ serverId, channelId }: { serverId: string; channelId:
             value={value}
             onChange={setValue}
             onSubmit={() => void send()}
-            serverId={serverId}
+            serverId={conversation ? null : serverId}
             disabled={isBusy || !!block}
-            placeholder={blockedText ?? t("chat.placeholder", { channel: channel?.name ?? "" })}
+            placeholder={conversation?.placeholder ?? blockedText ?? t("chat.placeholder", { channel: channel?.name ?? "" })}
             className="composer-editor"
             onPasteFiles={addFiles}
             commands={commands}
@@ -267,13 +307,13 @@ export function Composer({ serverId, channelId }: { serverId: string; channelId:
             className="composer-icon-button is-text"
             aria-label={t("chat.addGif")}
             title={t("chat.addGif")}
-            disabled={isBusy || !!block}
+            disabled={isBusy || !!block || !!conversation}
             // This build has no GIF service key, so the picker stays closed.
             onClick={() => toast.info(t("chat.gifComingSoon"))}
           >
             {t("chat.gif.shortLabel")}
           </button>
-          <PopoverToggle label={t("chat.emoji")} open={popover === "emoji"} disabled={isBusy || !!block} onToggle={() => setPopover(popover === "emoji" ? null : "emoji")}>
+          <PopoverToggle label={t("chat.emoji")} open={popover === "emoji"} disabled={isBusy || !!block || !!conversation} onToggle={() => setPopover(popover === "emoji" ? null : "emoji")}>
             ☺
           </PopoverToggle>
           {popover === "emoji" && <EmojiPicker onPick={pickEmoji} onClose={() => setPopover(null)} />}

@@ -1,17 +1,17 @@
 import { useEffect, useRef, useState } from "react";
 import { serverApi } from "../../../core/api/serverApi";
-import { useChannelMessageStore } from "../../../core/messages/channelMessageStore";
-import type { CustomEmoji, CustomEmojiRef, Message } from "../../../core/records/types";
+import { userApi } from "../../../core/api/socialApi";
+import type { CustomEmoji, CustomEmojiRef } from "../../../core/records/types";
 import { useT } from "../../i18n";
-import { useTimelineScope, useTimelineUi } from "../view/timelineUi";
-import { REACTION_EMOJI, toggleChannelReaction } from "./reactions";
+import { useScopeMessage, useTimelineScope, useTimelineUi } from "../view/timelineUi";
+import { REACTION_EMOJI, toggleReaction } from "./reactions";
 
-// Server emoji are loaded once per server, on the picker's first open there.
+// Emoji are loaded once per server (or once for the user's own, in conversations), on the picker's first open there.
 const emojiCache = new Map<string, Promise<CustomEmoji[]>>();
-function serverEmojis(serverId: string): Promise<CustomEmoji[]> {
+function pickerEmojis(serverId: string): Promise<CustomEmoji[]> {
   let found = emojiCache.get(serverId);
   if (!found) {
-    found = serverApi.getEmojis(serverId).catch(() => {
+    found = (serverId === "" ? userApi.getEmojis() : serverApi.getEmojis(serverId)).catch(() => {
       emojiCache.delete(serverId);
       return [];
     });
@@ -20,22 +20,20 @@ function serverEmojis(serverId: string): Promise<CustomEmoji[]> {
   return found;
 }
 
-const NO_MESSAGES: readonly Message[] = [];
-
 /** The picker of the row named in the timeline's view state, placed by the button it came from. */
 export function ReactionPicker() {
   const t = useT();
   const scope = useTimelineScope();
   const picker = useTimelineUi((s) => s.picker);
   const close = useTimelineUi((s) => s.closePicker);
-  const messages = useChannelMessageStore((s) => s.messages[scope.channelId] ?? NO_MESSAGES);
+  const message = useScopeMessage(scope.target, picker?.messageId ?? null);
   const [emojis, setEmojis] = useState<CustomEmoji[] | null>(null);
   const ref = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     if (!picker) return;
     let live = true;
-    void serverEmojis(scope.serverId).then((list) => live && setEmojis(list));
+    void pickerEmojis(scope.serverId).then((list) => live && setEmojis(list));
     const onPress = (e: MouseEvent) => {
       if (!ref.current?.contains(e.target as Node)) close();
     };
@@ -49,11 +47,10 @@ export function ReactionPicker() {
     };
   }, [picker, scope.serverId, close]);
 
-  const message = picker ? messages.find((m) => m.id === picker.messageId) : undefined;
   if (!picker || !message) return null;
   const pick = (target: { unicodeEmoji: string } | { customEmojiId: string }, emoji: CustomEmojiRef | null = null) => {
     close();
-    void toggleChannelReaction(scope.channelId, message.id, message.reactions, target, emoji);
+    void toggleReaction(scope.target, message.id, message.reactions, target, emoji);
   };
   const top = Math.max(8, Math.min(picker.anchor.bottom + 6, window.innerHeight - 420));
   const left = Math.max(8, Math.min(picker.anchor.right - 320, window.innerWidth - 340));

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import type { Message, Reaction } from "../../../core/records/types";
 import { useTimelineScope, useTimelineUi } from "../view/timelineUi";
-import { reactionName, reactionTarget, toggleChannelReaction } from "./reactions";
+import { reactionName, reactionTarget, toggleReaction } from "./reactions";
 
 export function ReactionGlyph({ reaction }: { reaction: Pick<Reaction, "kind" | "unicodeEmoji" | "customEmoji" | "key"> }) {
   if (reaction.kind === "custom" && reaction.customEmoji) {
@@ -19,7 +19,7 @@ export function ReactionTray({ message }: { message: Message }) {
   const shown = message.reactions.filter((r) => r.count > 0);
   const toggle = async (r: Reaction) => {
     setRunning((s) => new Set(s).add(r.key));
-    await toggleChannelReaction(scope.channelId, message.id, message.reactions, reactionTarget(r), r.customEmoji);
+    await toggleReaction(scope.target, message.id, message.reactions, reactionTarget(r), r.customEmoji);
     setRunning((s) => {
       const next = new Set(s);
       next.delete(r.key);

@@ -1,5 +1,5 @@
 import { describeApiError } from "../../../core/api/describeApiError";
-import { changeReaction } from "../../../core/messages/messageActions";
+import { changeReaction, type Scope } from "../../../core/messages/messageActions";
 import type { ReactionTarget } from "../../../core/messages/messageLists";
 import type { CustomEmojiRef, Reaction } from "../../../core/records/types";
 import { toast } from "../../../core/toast/toastStore";
@@ -17,11 +17,11 @@ export function reactionName(r: Pick<Reaction, "kind" | "unicodeEmoji" | "custom
 }
 
 /**
- * Toggles the user's reaction on a channel message: removes it when they
- * already reacted with that emoji, else adds it. Failures are toasted.
+ * Toggles the user's reaction on a channel or conversation message: removes
+ * it when they already reacted with that emoji, else adds it. Failures are toasted.
  */
-export async function toggleChannelReaction(
-  channelId: string,
+export async function toggleReaction(
+  scope: Scope,
   messageId: string,
   current: readonly Reaction[],
   target: ReactionTarget,
@@ -32,7 +32,7 @@ export async function toggleChannelReaction(
   );
   const removal = !!existing && existing.count > 0 && existing.reactedByCurrentUser;
   try {
-    await changeReaction({ kind: "channel", id: channelId }, messageId, target, removal, customEmoji);
+    await changeReaction(scope, messageId, target, removal, customEmoji);
   } catch (error) {
     toast.error(describeApiError(error, "chat.reactionApplyFailed"));
   }

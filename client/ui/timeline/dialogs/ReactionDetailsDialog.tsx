@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useState } from "react";
+import { conversationApi } from "../../../core/api/conversationApi";
 import { messageApi } from "../../../core/api/messageApi";
 import { useChannelMessageStore } from "../../../core/messages/channelMessageStore";
 import { changeReaction, clearAllReactions } from "../../../core/messages/messageActions";
@@ -10,7 +11,7 @@ import { Modal } from "../../shell/Dialog/Modal";
 import { reactionName, reactionTarget } from "../content/reactions";
 import { ReactionGlyph } from "../content/ReactionTray";
 import { Icon } from "../rows/icons";
-import { useTimelineScope } from "../view/timelineUi";
+import { useScopeMessage, useTimelineScope } from "../view/timelineUi";
 
 export interface Reactor {
   userId: string;
@@ -42,20 +43,21 @@ type Loaded = { state: "loading" } | { state: "ready"; users: Reactor[] };
 export function ReactionDetailsDialog({ message, reaction, onClose }: { message: Message; reaction: Reaction; onClose(): void }) {
   const t = useT();
   const scope = useTimelineScope();
-  const live = useChannelMessageStore((s) => s.messages[scope.channelId]?.find((m) => m.id === message.id)?.reactions.find((r) => r.key === reaction.key));
+  const live = useScopeMessage(scope.target, message.id)?.reactions.find((r) => r.key === reaction.key);
   const shown = live ?? { ...reaction, count: 0, reactedByCurrentUser: false };
   const [loaded, setLoaded] = useState<Loaded>({ state: "loading" });
   const [busy, setBusy] = useState(false);
   const target = reactionTarget(reaction);
   const load = useCallback(async () => {
     try {
-      const answer = await messageApi.getReactionDetails(scope.channelId, message.id, reactionTarget(reaction));
+      const details = scope.target.kind === "channel" ? messageApi.getReactionDetails : conversationApi.getReactionDetails;
+      const answer = await details(scope.target.id, message.id, reactionTarget(reaction));
       setLoaded({ state: "ready", users: readReactors(answer, reaction.key) });
     } catch {
       toast.error(t("chat.reactionUsersLoadFailed"));
       setLoaded({ state: "ready", users: [] });
     }
-  }, [scope.channelId, message.id, reaction, t]);
+  }, [scope.target.kind, scope.target.id, message.id, reaction, t]);
   useEffect(() => {
     void load();
   }, [load]);
@@ -72,13 +74,13 @@ export function ReactionDetailsDialog({ message, reaction, onClose }: { message:
       setBusy(false);
     }
   };
-  const removeMine = () => run(() => changeReaction({ kind: "channel", id: scope.channelId }, message.id, target, true), "chat.reactionRemoveFailed");
+  const removeMine = () => run(() => changeReaction(scope.target, message.id, target, true), "chat.reactionRemoveFailed");
   const removeUser = (userId: string) =>
     run(async () => {
       const list = await messageApi.removeUserReaction(scope.channelId, message.id, userId, target);
       if (list) useChannelMessageStore.getState().setMessageReactions(scope.channelId, message.id, list);
     }, "chat.reactionRemoveFailed");
-  const clearAll = () => run(() => clearAllReactions({ kind: "channel", id: scope.channelId }, message.id), "chat.reactionsClearFailed", true);
+  const clearAll = () => run(() => clearAllReactions(scope.target, message.id), "chat.reactionsClearFailed", true);
 
   const name = reactionName(reaction);
   return (

@@ -1,12 +1,12 @@
 import { useState } from "react";
 import { describeApiError } from "../../../core/api/describeApiError";
-import { reportMessage } from "../../../core/messages/messageActions";
+import { reportMessage, type Scope } from "../../../core/messages/messageActions";
 import type { Message } from "../../../core/records/types";
 import { toast } from "../../../core/toast/toastStore";
 import { useT } from "../../i18n";
 import { Modal } from "../../shell/Dialog/Modal";
 
-export function ReportDialog({ channelId, message, onClose }: { channelId: string; message: Message; onClose(): void }) {
+export function ReportDialog({ target, message, onClose }: { target: Scope; message: Message; onClose(): void }) {
   const t = useT();
   const [reason, setReason] = useState("");
   const [busy, setBusy] = useState(false);
@@ -14,7 +14,7 @@ export function ReportDialog({ channelId, message, onClose }: { channelId: strin
     setBusy(true);
     try {
       const trimmed = reason.trim();
-      if (await reportMessage({ kind: "channel", id: channelId }, message.id, trimmed === "" ? undefined : trimmed)) toast.success(t("chat.reportSent"));
+      if (await reportMessage(target, message.id, trimmed === "" ? undefined : trimmed)) toast.success(t("chat.reportSent"));
       onClose();
     } catch (error) {
       toast.error(describeApiError(error, "chat.reportFailed"));

@@ -13,7 +13,7 @@ export function TimelineDialogs() {
   if (!dialog) return null;
   switch (dialog.kind) {
     case "report":
-      return <ReportDialog channelId={scope.channelId} message={dialog.message} onClose={close} />;
+      return <ReportDialog target={scope.target} message={dialog.message} onClose={close} />;
     case "forward":
       return <ForwardDialog channelId={scope.channelId} message={dialog.message} onClose={close} />;
     case "history":

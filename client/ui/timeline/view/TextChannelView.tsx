@@ -38,6 +38,7 @@ export function TextChannelView({ server, channel }: { server: Server; channel: 
 
   const scope = useMemo<TimelineScope>(
     () => ({
+      target: { kind: "channel", id: channelId },
       serverId: server.id,
       channelId,
       meId,

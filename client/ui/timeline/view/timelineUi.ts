@@ -1,9 +1,15 @@
 import { createContext, useContext } from "react";
 import { create } from "zustand";
+import { useConversationStore } from "../../../core/conversations/conversationStore";
+import { useChannelMessageStore } from "../../../core/messages/channelMessageStore";
+import type { Scope } from "../../../core/messages/messageActions";
 import type { Message, Reaction } from "../../../core/records/types";
 
 /** What the rows of one open channel may do, computed once per view. */
 export interface TimelineScope {
+  /** Where the rows' messages live: reactions, reports and lookups go there. */
+  target: Scope;
+  /** Empty for a conversation: no server, no server emoji or mention names. */
   serverId: string;
   channelId: string;
   meId: string | null;
@@ -18,6 +24,17 @@ export function useTimelineScope(): TimelineScope {
   const scope = useContext(TimelineScopeContext);
   if (!scope) throw new Error("timeline rows need a TimelineScopeContext");
   return scope;
+}
+
+/** One message of the scope's list, from whichever store holds it. */
+export function useScopeMessage(target: Scope, messageId: string | null): Message | undefined {
+  const inChannel = useChannelMessageStore((s) =>
+    target.kind === "channel" && messageId ? s.messages[target.id]?.find((m) => m.id === messageId) : undefined,
+  );
+  const inConversation = useConversationStore((s) =>
+    target.kind === "conversation" && messageId ? s.messages[target.id]?.find((m) => m.id === messageId) : undefined,
+  );
+  return inChannel ?? inConversation;
 }
 
 export type TimelineDialog =

@@ -1,14 +1,8 @@
-import { useMemo } from "react";
-import { sortConversations } from "../../../core/conversations/conversationModel";
-import { useConversationStore } from "../../../core/conversations/conversationStore";
-import { useAuthStore } from "../../../core/session/authStore";
 import { useServerStore } from "../../../core/servers/serverStore";
-import { useWorkspaceStore } from "../../../core/workspace/workspaceStore";
 import type { Channel, Server } from "../../../core/records/types";
 import { useT } from "../../i18n";
 import { useDialogStore } from "../../shell/dialogs";
 import { TextChannelView } from "../../timeline/view/TextChannelView";
-import { conversationName } from "../QuickSwitcher/switcherEntries";
 
 const NO_CHANNELS: readonly Channel[] = [];
 
@@ -89,57 +83,6 @@ export function ChannelContent({ server }: { server: Server }) {
         <h2>{t("app.page.channelContent.noActiveChannel")}</h2>
         <p>{focusText(channels, t("app.page.serverFocusDefault"))}</p>
       </div>
-    </section>
-  );
-}
-
-/** The home column's list of conversations, newest first. */
-export function ConversationList() {
-  const t = useT();
-  const summaries = useConversationStore((s) => s.summaries);
-  const selected = useWorkspaceStore((s) => s.selectedConversationId);
-  const select = useWorkspaceStore((s) => s.selectConversation);
-  const meId = useAuthStore((s) => s.user?.id ?? null);
-  const list = useMemo(() => sortConversations(Object.values(summaries)), [summaries]);
-  return (
-    <aside className="channel-panel conversation-inbox">
-      <div className="channel-toolbar">
-        <span className="channel-toolbar-title">{t("quickSwitcher.kind.conversation")}</span>
-      </div>
-      <div className="channel-tree">
-        {list.map((c) => (
-          <button
-            key={c.id}
-            type="button"
-            className={`channel-item is-compact${c.id === selected ? " is-active" : ""}`}
-            onClick={() => select(c.id)}
-          >
-            <span className="channel-item-icon" aria-hidden="true">
-              @
-            </span>
-            <span className="channel-item-name">{conversationName(c, meId, t("quickSwitcher.unknown"))}</span>
-          </button>
-        ))}
-      </div>
-    </aside>
-  );
-}
-
-export function ConversationCenter() {
-  const t = useT();
-  const selected = useWorkspaceStore((s) => s.selectedConversationId);
-  const summary = useConversationStore((s) => (selected ? s.summaries[selected] : undefined));
-  const meId = useAuthStore((s) => s.user?.id ?? null);
-  if (!summary) return <section className="center-panel" />;
-  return (
-    <section className="center-panel">
-      <header className="center-header">
-        <span className="center-header-glyph" aria-hidden="true">
-          @
-        </span>
-        <h1>{conversationName(summary, meId, t("quickSwitcher.unknown"))}</h1>
-      </header>
-      <div className="center-body" />
     </section>
   );
 }

@@ -11,7 +11,10 @@ import { GlobalDialogs } from "../../shell/GlobalDialogs";
 import { MemberList, MemberOverlays } from "../../members";
 import { QuickSwitcher } from "../QuickSwitcher/QuickSwitcher";
 import { ProfileCard } from "../../profile/ProfileCard";
-import { ChannelContent, ChannelPlaceholder, ConversationCenter, ConversationList, EmptyWorkspace, MemberPlaceholder } from "./Columns";
+import { ConversationInbox } from "../../conversations/ConversationInbox";
+import { ConversationView } from "../../conversations/ConversationView";
+import { FriendsPanel } from "../../friends/FriendsPanel";
+import { ChannelContent, ChannelPlaceholder, EmptyWorkspace, MemberPlaceholder } from "./Columns";
 import { useBackgroundRules } from "./useBackgroundRules";
 import { loadWorkspace } from "./workspaceLoad";
 import "./WorkspacePage.css";
@@ -52,11 +55,11 @@ function Workspace() {
         <ServerRail />
       </div>
       <div className="workspace-side-column">
-        {home ? <ConversationList /> : server ? <ChannelSidebar key={server.id} server={server} /> : <ChannelPlaceholder />}
+        {home ? <ConversationInbox /> : server ? <ChannelSidebar key={server.id} server={server} /> : <ChannelPlaceholder />}
         <ProfileCard />
       </div>
-      <div className="workspace-center">{home ? <ConversationCenter /> : server ? <ChannelContent server={server} /> : <EmptyWorkspace />}</div>
-      <div className="workspace-right">{!home && server ? <MemberList key={server.id} server={server} /> : <MemberPlaceholder />}</div>
+      <div className="workspace-center">{home ? <ConversationView /> : server ? <ChannelContent server={server} /> : <EmptyWorkspace />}</div>
+      <div className="workspace-right">{home ? <FriendsPanel /> : server ? <MemberList key={server.id} server={server} /> : <MemberPlaceholder />}</div>
     </div>
   );
 }
