@@ -1,7 +1,7 @@
 import { CreateServerDialog } from "../servers/CreateServerDialog/CreateServerDialog";
 import { InviteDialog } from "../servers/InviteDialog/InviteDialog";
 import { ServerManageDialog } from "../servers/ServerManageDialog/ServerManageDialog";
-import { ServerSettingsDialog } from "../servers/ServerSettingsDialog/ServerSettingsDialog";
+import { ServerSettingsDialog } from "../serverSettings/ServerSettingsDialog";
 import { UserSettingsDialog } from "../userSettings/UserSettingsDialog";
 import { useDialogStore } from "./dialogs";
 

@@ -20,6 +20,7 @@ export const serverSettings = family({
     permissions: ["Permissions", "İzinler"],
     roles: ["Roles", "Roller"],
     emojis: ["Emojis", "Emojiler"],
+    members: ["Members", "Üyeler"],
     moderation: ["Logs", "Kayıtlar"],
     bans: ["Bans", "Yasaklar"],
     invites: ["Invites", "Davetler"],
@@ -46,6 +47,12 @@ export const serverSettings = family({
     emojisKicker: ["Expression", "İfade"],
     emojisTitle: ["Custom emoji", "Özel emojiler"],
     emojisBody: ["Upload and manage the server's own emoji.", "Sunucunun kendi emojilerini yükle ve yönet."],
+    membersKicker: ["People", "Kişiler"],
+    membersTitle: ["Members", "Üyeler"],
+    membersBody: [
+      "Find a member, change their roles and reach the moderation actions your role allows.",
+      "Bir üye bul, rollerini değiştir ve rolünün izin verdiği moderasyon işlemlerine ulaş.",
+    ],
     moderationKicker: ["Moderation", "Moderasyon"],
     moderationTitle: ["Moderation logs", "Moderasyon kayıtları"],
     moderationBody: [
@@ -161,6 +168,12 @@ export const serverSettings = family({
     archive: ["Archive", "Arşiv"],
     liftSuccess: ["Lifted ban for {name}", "{name} için yasak kaldırıldı"],
   },
+  "serverSettings.members.": {
+    searchPlaceholder: ["Search by name", "Ada göre ara"],
+    empty: ["No member matches this search.", "Bu aramaya uyan üye yok."],
+    manage: ["Manage", "Yönet"],
+    kickConfirm: ["Remove {name} from the server?", "{name} sunucudan çıkarılsın mı?"],
+  },
   "serverSettings.moderation.": {
     activeTitle: ["Active timeout actions", "Etkin zaman aşımları"],
     activeBody: ["Members who are temporarily restricted in this server.", "Bu sunucuda geçici olarak kısıtlanan üyeler."],
@@ -185,6 +198,7 @@ export const serverSettings = family({
     fileRequired: ["Choose a file first.", "Önce bir dosya seç."],
     nameRequired: ["An emoji name is required.", "Emoji adı gerekli."],
     nameEmpty: ["The emoji name cannot be empty.", "Emoji adı boş olamaz."],
+    fileType: ["Choose a PNG, GIF or WebP file.", "PNG, GIF veya WebP dosyası seç."],
     createSuccess: ["Emoji created", "Emoji oluşturuldu"],
     updateSuccess: ["Emoji updated", "Emoji güncellendi"],
     deleteSuccess: ["Emoji deleted", "Emoji silindi"],
