@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
+import { MAX_ATTACHMENTS } from "../../core/api/attachments";
 import { LinkPreviewResolver, type PreviewState } from "../../core/api/linkPreviewResolver";
 import { useChannelMessageStore } from "../../core/messages/channelMessageStore";
 import type { Channel, LinkPreview, Role, ServerMember, SlashCommand } from "../../core/records/types";
@@ -7,6 +8,7 @@ import { useAuthStore } from "../../core/session/authStore";
 import { useServerStore } from "../../core/servers/serverStore";
 import { toast } from "../../core/toast/toastStore";
 import { formatDateTime, t as translate, useLocale, useT } from "../i18n";
+import { VoiceMessageButton } from "../voice/VoiceMessageButton";
 import { resolveCommand } from "./commands";
 import { AttachmentTray, CommandBar, ComposerLinkPreview, ReplyBar, TypingLine } from "./ComposerParts";
 import { useChannelAttachments, useChannelDraft, useComposerStore, useReplyTarget } from "./composerStore";
@@ -302,6 +304,7 @@ export function Composer(props: ComposerProps) {
           />
         </div>
         <div className="composer-side is-end">
+          <VoiceMessageButton disabled={isBusy || !!block || attachments.length >= MAX_ATTACHMENTS} onFile={(file) => addFiles([file])} />
           <button
             type="button"
             className="composer-icon-button is-text"

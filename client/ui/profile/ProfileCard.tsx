@@ -12,6 +12,7 @@ import { useMemberOverlays } from "../members";
 import { ContextMenu, MenuItem, type MenuPosition } from "../shell/ContextMenu/ContextMenu";
 import { useDialogStore } from "../shell/dialogs";
 import type { SettingsTab } from "../userSettings/tabs";
+import { VoiceConnectionBadge, VoiceControls, VoiceShareButtons } from "../voice/VoiceControls";
 import { voiceLocation } from "../voice/voiceViewModel";
 import { ConnectionBadge } from "./ConnectionBadge";
 import "./ProfileCard.css";
@@ -110,18 +111,18 @@ export function ProfileCard() {
         </button>
         <span className="profile-badges">
           <ConnectionBadge />
-          {/* The voice connection badge joins here. */}
+          <VoiceConnectionBadge />
         </span>
       </div>
       <div className="profile-card-presence">
         <PresenceChooser />
-        {/* The voice controls (mute, deafen, leave) join here while in voice. */}
+        <VoiceControls />
       </div>
       <div className="profile-card-actions">
         <button type="button" className="button is-ghost is-small" onClick={() => settings("profile")}>
           Profil
         </button>
-        {/* The screen share buttons join here in a channel voice session. */}
+        <VoiceShareButtons />
         <button type="button" className="button is-ghost is-small" onClick={() => settings("audio")}>
           Ayarlar
         </button>

@@ -4,6 +4,7 @@
  * of cutting each other off.
  */
 import { useSettingsStore } from "../../core/settings/settingsStore";
+import { registerVoiceSoundPlayer } from "../soundCue";
 
 export type RoomSound = "join" | "leave";
 
@@ -51,6 +52,12 @@ export function playRoomSound(kind: RoomSound): void {
   } catch {
     // ignored on purpose: a sound never disturbs the session
   }
+}
+
+/** Loads the cues and makes them the voice session's sounds; runs once at start. */
+export function installRoomSounds(): void {
+  loadRoomSounds();
+  registerVoiceSoundPlayer(playRoomSound);
 }
 
 /** How many copies are still playing (for tests). */

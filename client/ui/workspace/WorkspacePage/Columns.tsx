@@ -3,6 +3,8 @@ import type { Channel, Server } from "../../../core/records/types";
 import { useT } from "../../i18n";
 import { useDialogStore } from "../../shell/dialogs";
 import { TextChannelView } from "../../timeline/view/TextChannelView";
+import { ScreenShareView, useWatchedShare } from "../../voice/ScreenShareView";
+import { VoiceChannelView } from "../../voice/VoiceChannelView";
 
 const NO_CHANNELS: readonly Channel[] = [];
 
@@ -58,20 +60,10 @@ export function ChannelContent({ server }: { server: Server }) {
   const activeChannelId = useServerStore((s) => s.activeChannelId);
   const activeTextChannelId = useServerStore((s) => s.activeTextChannelId);
   const active = channels.find((c) => c.id === activeChannelId);
+  const watched = useWatchedShare(server);
   const text = active?.type === "text" ? active : channels.find((c) => c.id === activeTextChannelId && c.type === "text");
-  if (active?.type === "voice") {
-    return (
-      <section className="center-panel is-voice">
-        <header className="center-header">
-          <span className="center-header-glyph" aria-hidden="true">
-            ◉
-          </span>
-          <h1>{active.name}</h1>
-        </header>
-        <div className="center-body" />
-      </section>
-    );
-  }
+  if (watched) return <ScreenShareView server={server} share={watched} />;
+  if (active?.type === "voice") return <VoiceChannelView key={active.id} server={server} channel={active} />;
   if (text) return <TextChannelView key={text.id} server={server} channel={text} />;
   return (
     <section className="waiting-panel">
