@@ -304,7 +304,7 @@ export function Composer(props: ComposerProps) {
           />
         </div>
         <div className="composer-side is-end">
-          <VoiceMessageButton disabled={isBusy || !!block || attachments.length >= MAX_ATTACHMENTS} onFile={(file) => addFiles([file])} />
+          {!conversation && <VoiceMessageButton disabled={isBusy || !!block || attachments.length >= MAX_ATTACHMENTS} onFile={(file) => addFiles([file])} />}
           <button
             type="button"
             className="composer-icon-button is-text"
