@@ -40,6 +40,7 @@ beforeEach(async () => {
   calls.length = 0;
   rooms.length = 0;
   connectBehaviour.fail = false;
+  connectBehaviour.gate = null;
   captureBehaviour.failures = 0;
   sessionStorage.clear();
   localStorage.clear();
@@ -234,5 +235,36 @@ describe("microphone", () => {
     session.syncServerVoiceMuteState("s9", true);
     expect(store().isMuted).toBe(false);
     expect(toasts()).toEqual([]);
+  });
+});
+
+describe("joins that overlap", () => {
+  it("a second join while the first still waits for its ticket wins; the first leaves quietly", async () => {
+    let release!: () => void;
+    vi.mocked(channelVoiceApi.join).mockImplementationOnce(
+      (id) => new Promise((resolve) => (release = () => (calls.push(`rest:join:${id}`), resolve(ticket())))),
+    );
+    const first = session.joinVoiceChannel("v1");
+    const second = session.joinVoiceChannel("v2");
+    await second;
+    release();
+    expect(await first).toBeNull();
+    expect(store()).toMatchObject({ activeChannelId: "v2", connecting: false });
+    expect(runtime.currentRoom).toBe(rooms[0]);
+    expect(calls.filter((c) => c.startsWith("rest:"))).toEqual(["rest:join:v2", "rest:join:v1", "rest:leave:v1"]);
+    expect(toasts()).toEqual([]);
+  });
+
+  it("a leave during a connect calls the join off without touching later sessions", async () => {
+    let connected!: () => void;
+    connectBehaviour.gate = new Promise<void>((r) => (connected = r));
+    const join = session.joinVoiceChannel("v1");
+    await vi.waitFor(() => expect(calls).toContain("connect:ws://media"));
+    await session.leaveActiveVoiceSession();
+    connected();
+    expect(await join).toBeNull();
+    expect(store()).toMatchObject({ activeScope: null, connecting: false });
+    expect(runtime.currentRoom).toBeNull();
+    expect(calls.filter((c) => c.startsWith("rest:"))).toEqual(["rest:join:v1", "rest:leave:v1"]);
   });
 });

@@ -73,8 +73,7 @@ async function joinMicrophone(room: Room): Promise<void> {
   }
 }
 
-async function connectSession(scope: VoiceScope, roomId: string, ticket: VoiceJoinTicket): Promise<void> {
-  const room = new Room({ dynacast: true, webAudioMix: true });
+async function connectSession(scope: VoiceScope, roomId: string, ticket: VoiceJoinTicket, room: Room): Promise<void> {
   runtime.currentRoom = room;
   store().setSessionPublishCapabilities({ canPublishMicrophone: ticket.canPublishMicrophone, canShareScreen: ticket.canShareScreen });
   if (scope === "channel") {
@@ -126,23 +125,39 @@ async function failJoin(scope: VoiceScope, roomId: string, error: unknown): Prom
   return text;
 }
 
+// Each join counts; a join overtaken by a later one (or by a leave) cleans up
+// only its own room, never the session that replaced it.
+let joinGeneration = 0;
+
 /**
  * Joins a voice channel or a conversation call. Resolves to null, or to the
  * failure text that has already been shown.
  */
 async function join(scope: VoiceScope, roomId: string): Promise<string | null> {
   if (isActive(scope, roomId)) return null;
-  if (runtime.currentRoom) await leaveActiveVoiceSession({ playSound: false });
+  if (runtime.currentRoom || store().connecting) await leaveActiveVoiceSession({ playSound: false });
+  const generation = ++joinGeneration;
   store().setConnecting(true);
   store().setConnectionQuality("unknown");
+  let room: Room | null = null;
+  let joined = false;
   try {
     const ticket = await SCOPES[scope].join(roomId);
-    await connectSession(scope, roomId, ticket);
+    joined = true;
+    if (generation !== joinGeneration) throw new Error("join overtaken");
+    room = new Room({ dynacast: true, webAudioMix: true });
+    await connectSession(scope, roomId, ticket, room);
     return null;
   } catch (error) {
-    return await failJoin(scope, roomId, error);
+    if (generation === joinGeneration && (room === null || runtime.currentRoom === room)) return await failJoin(scope, roomId, error);
+    console.warn("[voice] overtaken join ended", error);
+    if (room && runtime.currentRoom !== room) await room.disconnect().catch(() => undefined);
+    // The service counted this join. Once its room existed the session showed
+    // it and the overtaking leave told the service; before that only we can.
+    if (joined && room === null && !isActive(scope, roomId)) await sendVoiceLeave(scope, roomId).catch(() => pendingLeaves().enqueue(scope, roomId));
+    return null;
   } finally {
-    store().setConnecting(false);
+    if (generation === joinGeneration) store().setConnecting(false);
   }
 }
 
@@ -151,6 +166,8 @@ export const joinConversationVoice = (conversationId: string) => join("conversat
 
 export async function leaveActiveVoiceSession({ playSound = true }: { playSound?: boolean } = {}): Promise<void> {
   const { activeScope, activeChannelId, activeConversationId } = store();
+  // A join still on its way is called off: it sees the new generation and only drops its own room.
+  if (store().connecting) joinGeneration++;
   disposeLocalSpeakingMonitor();
   const room = runtime.currentRoom;
   if (room) {

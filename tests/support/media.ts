@@ -43,6 +43,10 @@ export type MediaLab = {
   /** Resolves once Janus has reported ready `count` times in all. */
   janusReadyCount(count: number, timeoutMs: number): Promise<void>;
   newPage(): Promise<Page>;
+  /** A blank page in a browser context of its own (own storage and cookies), for a second signed-in user. */
+  newContextPage(): Promise<Page>;
+  /** Makes 127.0.0.1:port inside the namespace reach the same port outside (a service started by the test). */
+  forwardPort(port: number): Promise<void>;
   log(): string;
   stop(): Promise<void>;
 };
@@ -79,7 +83,34 @@ http.createServer((req, res) => {
 export type MediaLabOptions = {
   /** Take the key pair from the chat service's secrets file, as the run command does. */
   secretsFile?: string;
+  /** More Chromium flags for the lab's browser. */
+  browserFlags?: string[];
 };
+
+// Carries TCP connections between the namespace and the outside through a
+// unix socket in the lab folder (a socket path is shared by both sides).
+// Arguments: "tcp-to-unix PORT PATH" or "unix-to-tcp PATH PORT".
+const FORWARDER = `
+const net = require('node:net');
+const [mode, from, to] = process.argv.slice(1);
+const target = () => (mode === 'tcp-to-unix' ? net.connect(to) : net.connect(Number(to), '127.0.0.1'));
+const server = net.createServer((client) => {
+  const upstream = target();
+  client.pipe(upstream).pipe(client);
+  const end = () => { client.destroy(); upstream.destroy(); };
+  client.on('error', end); upstream.on('error', end); client.on('close', end); upstream.on('close', end);
+});
+if (mode === 'tcp-to-unix') server.listen(Number(from), '127.0.0.1', () => console.log('ready'));
+else server.listen(from, () => console.log('ready'));
+`;
+
+function startForwarder(command: string, args: string[]): Promise<ChildProcess> {
+  const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    child.stdout!.once('data', () => resolve(child));
+    child.once('exit', (code) => reject(new Error(`port forwarder exited ${code}`)));
+  });
+}
 
 export async function startMediaLab(options: MediaLabOptions = {}): Promise<MediaLab> {
   const dir = await mkdtemp(path.join(tmpdir(), 'vesmoro-media-lab-'));
@@ -133,7 +164,7 @@ export async function startMediaLab(options: MediaLabOptions = {}): Promise<Medi
       headless: false, // the flag list carries --headless itself
       pipe: true,
       args: [...CHROMIUM_FLAGS, '--allow-loopback-in-peer-connection', `--use-file-for-fake-audio-capture=${tone}`,
-        '--autoplay-policy=no-user-gesture-required',
+        '--autoplay-policy=no-user-gesture-required', ...(options.browserFlags ?? []),
         // Every page is a participant that must keep pinging, not a background tab to be throttled.
         '--disable-background-timer-throttling', '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows',
         `--user-data-dir=${path.join(dir, 'profile')}`],
@@ -171,6 +202,18 @@ export async function startMediaLab(options: MediaLabOptions = {}): Promise<Medi
         const page = await browser.newPage();
         await page.goto(`${PAGE_ORIGIN}/index.html`);
         return page;
+      },
+      newContextPage: async () => {
+        const context = await browser.createBrowserContext();
+        return context.newPage();
+      },
+      forwardPort: async (port) => {
+        const socket = path.join(dir, `forward-${port}.sock`);
+        const outside = await startForwarder('setpriv', ['--pdeathsig', 'KILL', process.execPath, '-e', FORWARDER, 'unix-to-tcp', socket, String(port)]);
+        cleanups.push(() => stopChild(outside));
+        const inside = await startForwarder('nsenter', ['-t', ns, '-n', 'setpriv', '--pdeathsig', 'KILL', process.execPath, '-e', FORWARDER,
+          'tcp-to-unix', String(port), socket]);
+        cleanups.push(() => stopChild(inside));
       },
       log: () => output,
       stop,

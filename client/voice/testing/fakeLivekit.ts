@@ -98,7 +98,7 @@ export class FakeLocalParticipant extends FakeParticipant {
 }
 
 export const rooms: FakeRoom[] = [];
-export const connectBehaviour = { fail: false };
+export const connectBehaviour: { fail: boolean; gate: Promise<void> | null } = { fail: false, gate: null };
 
 export class FakeRoom extends Emitter {
   localParticipant = new FakeLocalParticipant("me", "Me");
@@ -109,6 +109,7 @@ export class FakeRoom extends Emitter {
   }
   async connect(url: string) {
     calls.push(`connect:${url}`);
+    if (connectBehaviour.gate) await connectBehaviour.gate;
     if (connectBehaviour.fail) throw new Error("media server unreachable");
   }
   async disconnect() {
