@@ -160,6 +160,23 @@ describe('server settings dialog', { concurrency: false }, () => {
     await bob.page.waitForFunction(() => document.querySelector('.channel-server-name')?.textContent === 'Lounge Renamed', { timeout: 10000 });
   });
 
+  test('the owner sets the server avatar from a file and removes it again', async () => {
+    const file = path.join(open.tmp!, 'icon.png');
+    await writeFile(file, makePng([52, 152, 219, 255]));
+    await openSettings(alice.page);
+    const input = (await alice.page.waitForSelector('input[data-upload="icon"]')) as ElementHandle<HTMLInputElement>;
+    await input.uploadFile(file);
+    await toast(alice.page, 'Server avatar updated');
+    const iconUrl = (await api(service, 'GET', `/servers/${serverId}`, undefined, alice.login.accessToken)).body.iconUrl;
+    assert.ok(iconUrl, 'the service holds the new avatar');
+    // Everyone's rail and header show it without a reload.
+    await bob.page.waitForSelector('.channel-server-glyph.is-image', { timeout: 10000 });
+    await clickText(alice.page, 'button', 'Remove avatar');
+    await toast(alice.page, 'Server avatar removed');
+    await bob.page.waitForFunction(() => !document.querySelector('.channel-server-glyph.is-image'), { timeout: 10000 });
+    await closeSettings(alice.page);
+  });
+
   test('a new role with a permission, given to a member, gives them the action live', async () => {
     assert.equal(await carol.page.$('.channel-toolbar-actions'), null, 'carol cannot create channels yet');
     await openSettings(alice.page);

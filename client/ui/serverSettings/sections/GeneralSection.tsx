@@ -100,7 +100,7 @@ function MediaCard({ server }: { server: Server }) {
 
   return (
     <div className="settings-card">
-      <div className="settings-banner" style={server.backgroundUrl ? { backgroundImage: `url("${encodeURI(server.backgroundUrl)}")` } : undefined}>
+      <div className={`settings-banner${server.backgroundUrl ? " has-image" : ""}`} style={server.backgroundUrl ? { backgroundImage: `url("${encodeURI(server.backgroundUrl)}")` } : undefined}>
         <span className="settings-banner-kicker">{g("bannerKicker")}</span>
         <strong>{server.name}</strong>
         <span>{g("bannerBody")}</span>
@@ -114,8 +114,10 @@ function MediaCard({ server }: { server: Server }) {
           <p className="modal-body">{g("appearanceBody")}</p>
         </div>
       </div>
-      {controls("icon", !!server.iconUrl)}
-      {controls("background", !!server.backgroundUrl)}
+      <div className="settings-row-actions">
+        {controls("icon", !!server.iconUrl)}
+        {controls("background", !!server.backgroundUrl)}
+      </div>
     </div>
   );
 }

@@ -85,17 +85,5 @@ export function useBusy() {
   return [busy, run] as const;
 }
 
-/** "Copied" on the pressed button for two seconds. */
-export function useCopied(): [string | null, (what: string, text: string) => void] {
-  const [copied, setCopied] = useState<string | null>(null);
-  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  useEffect(() => () => void (timer.current && clearTimeout(timer.current)), []);
-  const copy = (what: string, text: string) => {
-    void navigator.clipboard?.writeText(text).then(() => {
-      setCopied(what);
-      if (timer.current) clearTimeout(timer.current);
-      timer.current = setTimeout(() => setCopied(null), 2000);
-    });
-  };
-  return [copied, copy];
-}
+// The invite dialog and the invites section copy links the same way.
+export { useCopied } from "../../servers/InviteDialog/InviteDialog";

@@ -12,7 +12,7 @@ import { Modal } from "../../shell/Dialog/Modal";
 const EXPIRY_FORMAT: Intl.DateTimeFormatOptions = { day: "numeric", month: "short", hour: "2-digit", minute: "2-digit" };
 
 /** Shows "Copied" on the pressed button for two seconds. */
-function useCopied(): [string | null, (what: string, text: string) => void] {
+export function useCopied(): [string | null, (what: string, text: string) => void] {
   const [copied, setCopied] = useState<string | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   useEffect(() => () => void (timer.current && clearTimeout(timer.current)), []);
