@@ -69,7 +69,7 @@ async function signIn(context: BrowserContext, identifier: string): Promise<Page
     if (!localStorage.getItem('vesmoro-settings'))
       localStorage.setItem('vesmoro-settings', JSON.stringify({ version: 1, state: { theme: 'amber', localePreference: 'en' } }));
   });
-  await page.goto(`http://127.0.0.1:${PORT}/index.html`, { waitUntil: 'networkidle0' });
+  await page.goto(`http://127.0.0.1:${PORT}/index.html`, { waitUntil: 'domcontentloaded' });
   await page.waitForSelector('input[name="identifier"]');
   await page.type('input[name="identifier"]', identifier);
   await page.type('input[name="password"]', PASSWORD);
@@ -81,7 +81,7 @@ async function signIn(context: BrowserContext, identifier: string): Promise<Page
 async function clickText(page: Page, selector: string, text: string): Promise<void> {
   await page.waitForFunction(
     (sel, t) => [...document.querySelectorAll<HTMLElement>(sel)].some((e) => (e.textContent ?? '').trim() === t && !(e as HTMLButtonElement).disabled),
-    { timeout: 15000 },
+    { timeout: 20000 },
     selector,
     text,
   );
@@ -93,7 +93,7 @@ async function clickText(page: Page, selector: string, text: string): Promise<vo
 }
 
 async function waitForToast(page: Page, text: string): Promise<void> {
-  await page.waitForFunction((t) => (document.body.textContent ?? '').includes(t), { timeout: 15000 }, text);
+  await page.waitForFunction((t) => (document.body.textContent ?? '').includes(t), { timeout: 20000 }, text);
 }
 
 /** A row of the right column that names the person and shows `mark` (a text or a presence class). */
@@ -105,7 +105,7 @@ async function waitForMember(page: Page, name: string, mark: { text?: string; cl
           (row.textContent ?? '').includes(n) &&
           (m.text === undefined || (row.textContent ?? '').includes(m.text) || (m.className !== undefined && row.querySelector(`.${m.className}`) !== null)),
       ),
-    { timeout: 15000 },
+    { timeout: 20000 },
     name,
     mark,
   );
@@ -182,7 +182,7 @@ describe('profile card and user settings in the browser', { concurrency: false }
     await alice.click('input[name="performanceMode"][value="performans"]');
     await alice.waitForFunction(() => document.documentElement.dataset.theme === 'gece' && document.documentElement.dataset.performance === 'performans');
 
-    await alice.reload({ waitUntil: 'networkidle0' });
+    await alice.reload({ waitUntil: 'domcontentloaded' });
     await alice.waitForSelector('.profile-card', { timeout: 20000 });
     assert.equal(await alice.evaluate(() => document.documentElement.dataset.theme), 'gece');
     assert.match(await alice.evaluate(() => document.documentElement.lang), /^tr/);

@@ -1,19 +1,16 @@
 import { useState } from "react";
-import { useConversationStore } from "../../core/conversations/conversationStore";
 import { applyPresenceChoice, shownStatus } from "../../core/presence/presence";
 import { usePresenceStore } from "../../core/presence/presenceStore";
 import { useRealtimeStore } from "../../core/realtime/realtimeStore";
 import { PRESENCE_VALUES, type Presence } from "../../core/records/types";
 import { useServerStore } from "../../core/servers/serverStore";
 import { useAuthStore } from "../../core/session/authStore";
-import { useVoiceStore } from "../../core/voiceLink/voiceStore";
 import { useWorkspaceStore } from "../../core/workspace/workspaceStore";
 import { useMemberOverlays } from "../members";
 import { ContextMenu, MenuItem, type MenuPosition } from "../shell/ContextMenu/ContextMenu";
 import { useDialogStore } from "../shell/dialogs";
 import type { SettingsTab } from "../userSettings/tabs";
-import { VoiceConnectionBadge, VoiceControls, VoiceShareButtons } from "../voice/VoiceControls";
-import { voiceLocation } from "../voice/voiceViewModel";
+import { useVoiceLocation, VoiceConnectionBadge, VoiceControls, VoiceShareButtons } from "../voice/VoiceControls";
 import { ConnectionBadge } from "./ConnectionBadge";
 import "./ProfileCard.css";
 
@@ -25,19 +22,9 @@ const PRESENCE_LABELS: Readonly<Record<Presence, string>> = {
   offline: "Çevrim dışı",
 };
 
-function useVoiceLocation(): string | null {
-  const scope = useVoiceStore((s) => s.activeScope);
-  const activeChannelId = useVoiceStore((s) => s.activeChannelId);
-  const activeConversationId = useVoiceStore((s) => s.activeConversationId);
-  const servers = useServerStore((s) => s.servers);
-  const channels = useServerStore((s) => s.channels);
-  const summaries = useConversationStore((s) => s.summaries);
-  return voiceLocation({ activeScope: scope, activeChannelId, activeConversationId }, servers, channels, summaries)?.text ?? null;
-}
-
 function PresenceChooser() {
   const preference = usePresenceStore((s) => s.preference);
-  const location = useVoiceLocation();
+  const location = useVoiceLocation()?.text ?? null;
   const [menu, setMenu] = useState<MenuPosition | null>(null);
   const [saving, setSaving] = useState(false);
   const choose = (value: Presence) => {

@@ -17,7 +17,7 @@ function AppearanceCard() {
     <SettingsCard title={t("settings.appearance.themeTitle")} subtitle={t("settings.appearance.themeSubtitle")}>
       <div className="user-theme-grid" role="radiogroup" aria-label={t("settings.appearance.themeTitle")}>
         {THEMES.map((name) => (
-          <label key={name} className={`user-theme-swatch${name === theme ? " is-active" : ""}`} data-theme-preview={name}>
+          <label key={name} className={`segmented-option user-theme-swatch${name === theme ? " is-active" : ""}`} data-theme-preview={name}>
             <input type="radio" name="theme" value={name} checked={name === theme} onChange={() => setTheme(name)} />
             <span className="user-theme-chip" aria-hidden="true" />
             <span>{t(`settings.appearance.theme.${name}`)}</span>
@@ -28,7 +28,7 @@ function AppearanceCard() {
       <p className="user-settings-subtitle">{t("settings.appearance.performanceSubtitle")}</p>
       <div className="user-choice-list" role="radiogroup" aria-label={t("settings.appearance.performanceTitle")}>
         {PERFORMANCE_MODES.map((value) => (
-          <label key={value} className={`user-choice${value === mode ? " is-active" : ""}`}>
+          <label key={value} className={`segmented-option user-choice${value === mode ? " is-active" : ""}`}>
             <input type="radio" name="performanceMode" value={value} checked={value === mode} onChange={() => setMode(value)} />
             <span>
               <strong>{t(`settings.appearance.performance.${value}`)}</strong>

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef } from "react";
 import { LOCALE_PREFERENCES, VOICE_ACTIVATION_MODES, useSettingsStore } from "../../../core/settings/settingsStore";
 import { useT } from "../../i18n";
 import { PercentSlider, SettingsCard, SwitchRow, TabHeader } from "../parts";
+import type { DeviceChoice } from "./devices";
 import { ShortcutField } from "./ShortcutField";
 import { useAudioDevices, type AudioDevices } from "./useAudioDevices";
 import { useMicTest } from "./useMicTest";
@@ -48,6 +49,32 @@ function VoiceModeCard() {
   );
 }
 
+interface DeviceSelectProps {
+  name: string;
+  label: string;
+  value: string | null;
+  choices: readonly DeviceChoice[];
+  onChange(id: string | null): void;
+}
+
+/** A device select whose first entry, "Default", stands for the system's choice (null). */
+function DeviceSelect({ name, label, value, choices, onChange }: DeviceSelectProps) {
+  const t = useT();
+  return (
+    <label className="field">
+      <span className="field-label">{label}</span>
+      <select name={name} value={value ?? ""} onChange={(e) => onChange(e.target.value === "" ? null : e.target.value)}>
+        <option value="">{t("common.default")}</option>
+        {choices.map((d) => (
+          <option key={d.id} value={d.id}>
+            {d.label}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
 function LevelMeter({ level }: { level: number }) {
   const shown = Math.round(level);
   return (
@@ -89,17 +116,7 @@ function InputCard({ devices }: { devices: AudioDevices }) {
   return (
     <SettingsCard title={t("settings.audio.inputTitle")} subtitle={t("settings.audio.inputSubtitle")}>
       <div className="user-device-row">
-        <label className="field">
-          <span className="field-label">{t("settings.audio.inputDevice")}</span>
-          <select name="micDeviceId" value={micId ?? ""} onChange={(e) => setMic(e.target.value === "" ? null : e.target.value)}>
-            <option value="">{t("common.default")}</option>
-            {devices.inputs.map((d) => (
-              <option key={d.id} value={d.id}>
-                {d.label}
-              </option>
-            ))}
-          </select>
-        </label>
+        <DeviceSelect name="micDeviceId" label={t("settings.audio.inputDevice")} value={micId} choices={devices.inputs} onChange={setMic} />
         <button type="button" className={`button is-small ${test.testing ? "is-danger" : "is-secondary"}`} onClick={() => (test.testing ? test.stop() : void test.start())}>
           {test.testing ? t("settings.audio.stopMicTest") : t("settings.audio.testMic")}
         </button>
@@ -123,17 +140,7 @@ function OutputCard({ devices }: { devices: AudioDevices }) {
   const setVolume = useSettingsStore((s) => s.setOutputVolume);
   return (
     <SettingsCard title={t("settings.audio.outputTitle")} subtitle={t("settings.audio.outputSubtitle")}>
-      <label className="field">
-        <span className="field-label">{t("settings.audio.outputDevice")}</span>
-        <select name="outputDeviceId" value={outputId ?? ""} onChange={(e) => setOutput(e.target.value === "" ? null : e.target.value)}>
-          <option value="">{t("common.default")}</option>
-          {devices.outputs.map((d) => (
-            <option key={d.id} value={d.id}>
-              {d.label}
-            </option>
-          ))}
-        </select>
-      </label>
+      <DeviceSelect name="outputDeviceId" label={t("settings.audio.outputDevice")} value={outputId} choices={devices.outputs} onChange={setOutput} />
       <PercentSlider name="outputVolume" label={t("settings.audio.outputGain", { value: volume })} value={volume} max={100} onChange={setVolume} />
     </SettingsCard>
   );
