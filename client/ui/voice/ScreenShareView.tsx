@@ -1,8 +1,9 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import type { Server } from "../../core/records/types";
 import { useServerStore } from "../../core/servers/serverStore";
 import { useSettingsStore } from "../../core/settings/settingsStore";
 import { useVoiceStore, type ScreenShareEntry } from "../../core/voiceLink/voiceStore";
+import { useWorkspaceStore } from "../../core/workspace/workspaceStore";
 import { useT } from "../i18n";
 import { leaveFromView } from "./leaveFromView";
 import { useShareDialog } from "./shareDialog";
@@ -21,6 +22,8 @@ export function useWatchedShare(server: Server): ScreenShareEntry | null {
   return here ? entry : null;
 }
 
+const close = () => useVoiceStore.getState().setActiveScreenShare(null);
+
 /** A stream in the centre panel, with its controls. */
 export function ScreenShareView({ server, share }: { server: Server; share: ScreenShareEntry }) {
   const t = useT();
@@ -31,14 +34,20 @@ export function ScreenShareView({ server, share }: { server: Server; share: Scre
     return s.channels[server.id]?.find((c) => c.id === id)?.name ?? "";
   });
   const sharerMutedHere = useSettingsStore((s) => s.localMutedUsersByServer[server.id]?.includes(share.userId) ?? false);
-  const close = () => useVoiceStore.getState().setActiveScreenShare(null);
 
-  // Picking another channel leaves the stream for that channel.
-  const selected = useServerStore((s) => s.activeChannelId);
-  const firstSelected = useRef(selected);
+  // Opening a server, a channel, a conversation or the friends area leaves the stream first.
   useEffect(() => {
-    if (selected !== firstSelected.current) close();
-  }, [selected]);
+    const offServer = useServerStore.subscribe((now, before) => {
+      if (now.activeServerId !== before.activeServerId || now.activeChannelId !== before.activeChannelId) close();
+    });
+    const offWorkspace = useWorkspaceStore.subscribe((now, before) => {
+      if (now.activeWorkspace !== before.activeWorkspace || now.selectedConversationId !== before.selectedConversationId) close();
+    });
+    return () => {
+      offServer();
+      offWorkspace();
+    };
+  }, []);
 
   const footer = share.isLocal
     ? t("voice.screenShareView.localControlsHint")

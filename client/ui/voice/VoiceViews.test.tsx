@@ -19,6 +19,7 @@ const { useServerStore } = await import("../../core/servers/serverStore");
 const { useAuthStore } = await import("../../core/session/authStore");
 const { useSettingsStore } = await import("../../core/settings/settingsStore");
 const { useVoiceStore } = await import("../../core/voiceLink/voiceStore");
+const { useWorkspaceStore } = await import("../../core/workspace/workspaceStore");
 const { registerVoiceLink } = await import("../../core/voiceLink/voiceLink");
 const { VoiceChannelView } = await import("./VoiceChannelView");
 const { VoiceControls, VoiceShareButtons } = await import("./VoiceControls");
@@ -40,6 +41,7 @@ beforeEach(() => {
   useServerStore.getState().setChannels("s1", [general, hangout, stage]);
   useServerStore.getState().setActiveServer("s1");
   useVoiceStore.getState().resetAll();
+  useWorkspaceStore.getState().setActiveWorkspace("server");
   vi.clearAllMocks();
 });
 afterEach(cleanup);
@@ -177,5 +179,64 @@ describe("voice connection badge", () => {
       useVoiceStore.getState().setConnectionQuality("lost");
     });
     expect([badge().title, badge().dataset.bars, badge().classList.contains("is-offline")]).toEqual(["Ses sunucusu • bağlantı koptu", "4", true]);
+  });
+});
+
+describe("stream view", () => {
+  const share = (userId: string, isLocal: boolean) => ({
+    userId,
+    displayName: userId === "me" ? "Me" : "Bob",
+    label: "Window share",
+    surfaceLabel: "Window",
+    isLocal,
+    videoTrack: null,
+    audioTrack: null,
+  });
+
+  async function watch(userId: string, isLocal: boolean) {
+    const { ScreenShareView, useWatchedShare } = await import("./ScreenShareView");
+    connect("v1", [person("me"), person("bob")]);
+    useVoiceStore.getState().setScreenShares([share(userId, isLocal)]);
+    useVoiceStore.getState().setActiveScreenShare(userId);
+    useServerStore.getState().setActiveChannel("v1");
+    function Centre() {
+      const watched = useWatchedShare(server as never);
+      return watched ? <ScreenShareView server={server as never} share={watched} /> : <p>channel view</p>;
+    }
+    render(<Centre />);
+  }
+
+  it("shows another's stream waiting for its track, and Back to chat closes it", async () => {
+    await watch("bob", false);
+    expect(text()).toContain("Bob is live");
+    expect(text()).toContain("Window · Hangout");
+    expect(text()).toContain("Voice channel: 2 people");
+    expect(text()).toContain("Video is being prepared");
+    fireEvent.click(button("Back to chat"));
+    expect(useVoiceStore.getState().activeScreenShareUserId).toBeNull();
+    expect(text()).toContain("channel view");
+  });
+
+  it("the own stream offers settings and its end", async () => {
+    await watch("me", true);
+    expect(text()).toContain("You are live");
+    expect(screen.queryByRole("button", { name: "Back to chat" })).toBeNull();
+    fireEvent.click(button("End stream"));
+    expect(ops.stopScreenShare).toHaveBeenCalledOnce();
+  });
+
+  it.each([
+    ["another channel", () => useServerStore.getState().setActiveChannel("t1")],
+    ["the friends area", () => useWorkspaceStore.getState().setActiveWorkspace("friends")],
+  ])("selecting %s leaves the stream", async (_, move) => {
+    await watch("bob", false);
+    act(move);
+    expect(useVoiceStore.getState().activeScreenShareUserId).toBeNull();
+  });
+
+  it("is not shown for a session in another server's channel", async () => {
+    useServerStore.getState().setChannels("s1", [general]);
+    await watch("bob", false);
+    expect(text()).toContain("channel view");
   });
 });
