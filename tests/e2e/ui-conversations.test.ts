@@ -190,6 +190,13 @@ describe('conversations and friends with two people', { concurrency: false }, ()
     await waitText(bobPage, `${direct} .inbox-unread-badge`, '1');
     await waitText(bobPage, direct, `${alice.user.username}: are you there?`);
     await shoot(alicePage, 'group-and-direct');
+
+    // Hidden, the group stays out of Bob's inbox until someone writes there again.
+    await bobPage.$eval(`${group} + .inbox-item-hide`, (b) => (b as HTMLButtonElement).click());
+    await bobPage.waitForFunction((s) => !document.querySelector(s), { timeout: 10000 }, group);
+    await alicePage.click(group);
+    await write(alicePage, 'group hello');
+    await waitText(bobPage, group, 'group hello');
   });
 
   test('a server invite posted into the conversation shows as a card that joins the server', async () => {

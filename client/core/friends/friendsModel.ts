@@ -87,17 +87,39 @@ export function changeUserSearch(query: string): void {
 
 type FriendAction = "send" | "accept" | "reject" | "cancel" | "remove" | "block" | "unblock";
 
-const ACTIONS: Record<FriendAction, { call: (id: string) => Promise<unknown>; success: string | null; failure: string }> = {
-  send: { call: friendsApi.sendRequest, success: "social.toast.friendRequestSent", failure: "social.friendRequestSendFailed" },
-  accept: { call: friendsApi.acceptRequest, success: "social.toast.friendRequestAccepted", failure: "social.friendRequestAcceptFailed" },
-  reject: { call: friendsApi.rejectRequest, success: "social.toast.friendRequestRejected", failure: "social.friendRequestRejectFailed" },
-  cancel: { call: friendsApi.cancelRequest, success: "social.toast.friendRequestCancelled", failure: "social.friendRequestCancelFailed" },
-  remove: { call: friendsApi.removeFriend, success: "social.toast.friendRemoved", failure: "social.friendRemoveFailed" },
+interface ActionSpec {
+  call: (id: string) => Promise<unknown>;
+  success: { tone: "success" | "info"; key: string } | null;
+  failure: string;
+}
+
+const ACTIONS: Record<FriendAction, ActionSpec> = {
+  send: { call: friendsApi.sendRequest, success: { tone: "success", key: "social.toast.friendRequestSent" }, failure: "social.friendRequestSendFailed" },
+  accept: { call: friendsApi.acceptRequest, success: { tone: "success", key: "social.toast.friendRequestAccepted" }, failure: "social.friendRequestAcceptFailed" },
+  reject: { call: friendsApi.rejectRequest, success: { tone: "info", key: "social.toast.friendRequestRejected" }, failure: "social.friendRequestRejectFailed" },
+  cancel: { call: friendsApi.cancelRequest, success: { tone: "info", key: "social.toast.friendRequestCancelled" }, failure: "social.friendRequestCancelFailed" },
+  remove: { call: friendsApi.removeFriend, success: { tone: "info", key: "social.toast.friendRemoved" }, failure: "social.friendRemoveFailed" },
   block: { call: friendsApi.blockUser, success: null, failure: "social.userBlockFailed" },
   unblock: { call: friendsApi.unblockUser, success: null, failure: "social.userUnblockFailed" },
 };
 
-/** Runs one friend action; on success the overview (and a shown search) are reloaded. */
+/**
+ * Asks again for the search being shown (two characters or more), so result
+ * rows follow relationship changes; the answer is dropped when the query
+ * changed meanwhile, and a failed one leaves the rows as they were.
+ */
+export async function refreshUserSearch(): Promise<void> {
+  const query = useFriendsStore.getState().searchQuery;
+  if (query.trim().length < 2) return;
+  const results = await friendsApi.search(query.trim()).catch(() => null);
+  if (results && useFriendsStore.getState().searchQuery === query) useFriendsStore.getState().setSearchResults(results);
+}
+
+/**
+ * Runs one friend action; on success the overview is reloaded. The search
+ * shown beside it follows every overview change (see the friends panel), so
+ * it is not asked again here.
+ */
 export async function runFriendAction(action: FriendAction, id: string): Promise<boolean> {
   const spec = ACTIONS[action];
   try {
@@ -106,12 +128,7 @@ export async function runFriendAction(action: FriendAction, id: string): Promise
     toast.error(describeApiError(error, spec.failure));
     return false;
   }
-  if (spec.success) toast.success(t(spec.success));
+  if (spec.success) toast[spec.success.tone](t(spec.success.key));
   await loadFriendsOverview();
-  const query = useFriendsStore.getState().searchQuery;
-  if (query.trim().length >= 2) {
-    const results = await friendsApi.search(query.trim()).catch(() => null);
-    if (results && useFriendsStore.getState().searchQuery === query) useFriendsStore.getState().setSearchResults(results);
-  }
   return true;
 }

@@ -1,9 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-vi.mock("../api/socialApi", () => ({ friendsApi: { search: vi.fn(), getOverview: vi.fn() } }));
+vi.mock("../api/socialApi", () => ({ friendsApi: { search: vi.fn(), getOverview: vi.fn(), rejectRequest: vi.fn(), removeFriend: vi.fn() } }));
 
 import { friendsApi } from "../api/socialApi";
-import { changeUserSearch, friendRows, sharedServersLabel, USER_SEARCH_DELAY_MS } from "./friendsModel";
+import { changeUserSearch, friendRows, refreshUserSearch, runFriendAction, sharedServersLabel, USER_SEARCH_DELAY_MS } from "./friendsModel";
+import { useToastStore } from "../toast/toastStore";
+import { ApiError } from "../api/http";
 import { useFriendsStore } from "./friendsStore";
 import { conversationPreview, conversationTitle, pickConversation, sortConversations } from "../conversations/conversationModel";
 import { member } from "../testing/records";
@@ -104,5 +106,48 @@ describe("conversation list", () => {
   it("previews collapse white space and cut long lines at 55 with an ellipsis", () => {
     expect(conversationPreview(" a \n b ")).toBe("a b");
     expect(conversationPreview(`${"x".repeat(54)} ${"y".repeat(10)}`)).toBe(`${"x".repeat(54)}…`);
+  });
+});
+
+describe("friend actions", () => {
+  it.each([
+    ["reject", "info", "Friend request rejected"],
+    ["remove", "info", "Friend removed"],
+  ] as const)("%s toasts %s %j and reloads the overview", async (action, kind, message) => {
+    useToastStore.setState({ toasts: [] });
+    vi.mocked(friendsApi.rejectRequest).mockResolvedValue(undefined);
+    vi.mocked(friendsApi.removeFriend).mockResolvedValue(undefined);
+    vi.mocked(friendsApi.getOverview).mockResolvedValue({ friends: [], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] });
+    vi.mocked(friendsApi.getOverview).mockClear();
+    expect(await runFriendAction(action, "x")).toBe(true);
+    expect(useToastStore.getState().toasts.map((t) => [t.kind, t.message])).toEqual([[kind, message]]);
+    expect(friendsApi.getOverview).toHaveBeenCalledTimes(1);
+  });
+
+  it("a refused action toasts the fallback and reloads nothing", async () => {
+    useToastStore.setState({ toasts: [] });
+    vi.mocked(friendsApi.rejectRequest).mockRejectedValue(new ApiError(500, null, "boom"));
+    vi.mocked(friendsApi.getOverview).mockClear();
+    expect(await runFriendAction("reject", "x")).toBe(false);
+    expect(useToastStore.getState().toasts.map((t) => [t.kind, t.message])).toEqual([["error", "The friend request could not be rejected."]]);
+    expect(friendsApi.getOverview).not.toHaveBeenCalled();
+  });
+
+  it("a refreshed search keeps the rows when the query changed meanwhile or it failed", async () => {
+    const row = (userId: string) => ({ userId }) as never;
+    useFriendsStore.getState().setSearchQuery("ali");
+    useFriendsStore.getState().setSearchResults([row("old")]);
+    vi.mocked(friendsApi.search).mockImplementation(async () => {
+      useFriendsStore.getState().setSearchQuery("alic");
+      return [row("late")];
+    });
+    await refreshUserSearch();
+    expect(useFriendsStore.getState().searchResults).toEqual([row("old")]);
+    vi.mocked(friendsApi.search).mockRejectedValue(new Error("down"));
+    await refreshUserSearch();
+    expect(useFriendsStore.getState().searchResults).toEqual([row("old")]);
+    vi.mocked(friendsApi.search).mockResolvedValue([row("new")]);
+    await refreshUserSearch();
+    expect(useFriendsStore.getState().searchResults).toEqual([row("new")]);
   });
 });

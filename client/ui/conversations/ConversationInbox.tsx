@@ -11,7 +11,8 @@ import { SocialAvatar } from "../friends/Person";
 import { useSocialDialogs } from "../friends/socialDialogs";
 import { formatDateTime, lowerForSearch, useLocale, useT } from "../i18n";
 import { SocialDialogs } from "./dialogs/SocialDialogs";
-import { avatarText, filterInbox, lastMessageLine, otherMember, unreadByConversation, type InboxFilter } from "./inbox";
+import { useHiddenConversations } from "./hiddenConversations";
+import { avatarText, filterInbox, lastMessageLine, otherMember, shownInInbox, unreadByConversation, type InboxFilter } from "./inbox";
 import "./conversations.css";
 
 export const SHORT_DATE_TIME: Intl.DateTimeFormatOptions = { day: "2-digit", month: "short", hour: "2-digit", minute: "2-digit" };
@@ -24,7 +25,7 @@ function usePeerStatus(summary: ConversationSummary, meId: string | null): Prese
   return other ? (friendStatus ?? other.status) : null;
 }
 
-function InboxItem({ summary, active, unread, inVoice }: { summary: ConversationSummary; active: boolean; unread: number; inVoice: number }) {
+function InboxItem({ summary, active, unread, inVoice, onHide }: { summary: ConversationSummary; active: boolean; unread: number; inVoice: number; onHide(): void }) {
   const t = useT();
   const locale = useLocale();
   const meId = useAuthStore((s) => s.user?.id ?? null);
@@ -63,6 +64,9 @@ function InboxItem({ summary, active, unread, inVoice }: { summary: Conversation
           <span className="inbox-item-last">{last ?? t("social.inbox.noMessages")}</span>
         </span>
       </button>
+      <button type="button" className="inbox-item-hide" aria-label={t("social.inbox.hide")} title={t("social.inbox.hide")} onClick={onHide}>
+        ×
+      </button>
     </li>
   );
 }
@@ -80,11 +84,18 @@ export function ConversationInbox() {
   const openDialog = useSocialDialogs((s) => s.open);
   const [query, setQuery] = useState("");
   const [filter, setFilter] = useState<InboxFilter>("all");
-  const sorted = useMemo(() => sortConversations(Object.values(summaries)), [summaries]);
+  const hiddenAt = useHiddenConversations((s) => s.hiddenAt);
+  const sorted = useMemo(() => sortConversations(Object.values(summaries)).filter((c) => shownInInbox(c, hiddenAt)), [summaries, hiddenAt]);
   const shown = useMemo(() => filterInbox(sorted, filter, query, meId, (s) => lowerForSearch(locale, s)), [sorted, filter, query, meId, locale]);
   const unread = useMemo(() => unreadByConversation(notifications), [notifications]);
   const activeVoice = sorted.filter((c) => (voiceLists[c.id]?.length ?? 0) > 0).length;
   const pendingContact = contact && !contact.directConversationId ? contact : null;
+  // Hiding the open conversation moves the selection on to the next one shown.
+  const hide = (summary: ConversationSummary) => {
+    const rest = shown.filter((c) => c.id !== summary.id);
+    useHiddenConversations.getState().hide(summary);
+    if (summary.id === selectedId) useWorkspaceStore.getState().selectConversation(rest[0]?.id ?? null);
+  };
 
   return (
     <aside className="channel-panel conversation-inbox-sidebar">
@@ -135,7 +146,7 @@ export function ConversationInbox() {
           </li>
         )}
         {shown.map((c) => (
-          <InboxItem key={c.id} summary={c} active={c.id === selectedId} unread={unread[c.id] ?? 0} inVoice={voiceLists[c.id]?.length ?? 0} />
+          <InboxItem key={c.id} summary={c} active={c.id === selectedId} unread={unread[c.id] ?? 0} inVoice={voiceLists[c.id]?.length ?? 0} onHide={() => hide(c)} />
         ))}
       </ul>
       {shown.length === 0 && !pendingContact && (

@@ -1,5 +1,6 @@
 import { conversationTitle } from "../../core/conversations/conversationModel";
 import type { NotificationItem } from "../../core/notifications/mapNotification";
+import { conversationSortTime } from "../../core/records/rules";
 import type { ConversationSummary } from "../../core/records/types";
 
 export type InboxFilter = "all" | "direct" | "group";
@@ -67,4 +68,13 @@ export function otherMember(summary: ConversationSummary, meId: string | null) {
 export function avatarText(type: "direct" | "group" | "new", title: string): string {
   if (type === "group") return "GR";
   return (title.trim()[0] ?? "?").toLocaleUpperCase();
+}
+
+/**
+ * A hidden conversation stays out of the inbox until something newer than
+ * the moment it was hidden happens in it (a message, a rename).
+ */
+export function shownInInbox(summary: ConversationSummary, hiddenAt: Readonly<Record<string, number>>): boolean {
+  const at = hiddenAt[summary.id];
+  return at === undefined || conversationSortTime(summary) > at;
 }

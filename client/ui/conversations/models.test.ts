@@ -3,7 +3,7 @@ import type { ConversationSummary, Friend } from "../../core/records/types";
 import { message } from "../../core/testing/records";
 import { translate } from "../i18n";
 import { addableFriends, composerPlaceholder, factsOf, headerSubtitle, leadLine, mayAddPeople, mayRename } from "./conversationFacts";
-import { filterInbox, inviteCodeOf, lastMessageLine, unreadByConversation } from "./inbox";
+import { filterInbox, inviteCodeOf, lastMessageLine, shownInInbox, unreadByConversation } from "./inbox";
 import { inviteStatus, serverInitials } from "./inviteStatus";
 
 const t = (key: string, values?: Record<string, string | number | null | undefined>) => translate("en", key, values);
@@ -42,6 +42,15 @@ describe("inbox", () => {
   it("counts only unread notifications per conversation", () => {
     const n = (conversationId: string | null, isRead: boolean) => ({ conversationId, isRead }) as never;
     expect(unreadByConversation([n("a", false), n("a", false), n("a", true), n("b", true), n(null, false)])).toEqual({ a: 2 });
+  });
+
+  it("keeps a hidden conversation out until something newer happens in it", () => {
+    const at = Date.parse("2026-01-01T10:00:00Z");
+    const c = (lastMessageAt: string | null) => summary("h", { lastMessageAt, updatedAt: "2026-01-01T09:00:00Z" });
+    expect(shownInInbox(c("2026-01-01T10:00:00Z"), {})).toBe(true);
+    expect(shownInInbox(c("2026-01-01T10:00:00Z"), { h: at })).toBe(false);
+    expect(shownInInbox(c(null), { h: at })).toBe(false);
+    expect(shownInInbox(c("2026-01-01T10:00:01Z"), { h: at })).toBe(true);
   });
 
   it.each([

@@ -1,5 +1,5 @@
-import { useState } from "react";
-import { changeUserSearch, runFriendAction } from "../../core/friends/friendsModel";
+import { useEffect, useState } from "react";
+import { changeUserSearch, refreshUserSearch, runFriendAction } from "../../core/friends/friendsModel";
 import { useFriendsStore } from "../../core/friends/friendsStore";
 import type { FriendRequest, UserSearchResult } from "../../core/records/types";
 import { useServerStore } from "../../core/servers/serverStore";
@@ -9,7 +9,7 @@ import { SHORT_DATE_TIME } from "../conversations/ConversationInbox";
 import { contactOf, searchActions, useFriendContacts } from "./contacts";
 import { PresenceLabel, SocialAvatar } from "./Person";
 import { SelectedPerson } from "./SelectedPerson";
-import { openDirectMessage, setBlocked } from "./socialActions";
+import { openDirectMessage, setBlocked } from "../members/personActions";
 import { useSocialDialogs } from "./socialDialogs";
 import "./friends.css";
 
@@ -66,6 +66,13 @@ function UserSearch({ busy, run }: ReturnType<typeof useBusy>) {
   const friends = useFriendsStore((s) => s.friends);
   const servers = useServerStore((s) => s.servers);
   const members = useServerStore((s) => s.members);
+  const incoming = useFriendsStore((s) => s.incomingRequests);
+  const outgoing = useFriendsStore((s) => s.outgoingRequests);
+  const blocked = useFriendsStore((s) => s.blockedUsers);
+  // Relationships change by our own actions and live (a request answered elsewhere): the rows follow either way.
+  useEffect(() => {
+    void refreshUserSearch();
+  }, [friends, incoming, outgoing, blocked]);
   const short = query.trim().length < 2;
   const open = (r: UserSearchResult) => {
     const direct = friends.find((f) => f.userId === r.userId)?.directConversationId ?? null;
@@ -243,7 +250,7 @@ function FriendsAndBlocked({ busy, run }: ReturnType<typeof useBusy>) {
                     <small>@{u.username}</small>
                   </span>
                   <span className="social-row-actions">
-                    <button type="button" className="button is-ghost is-small" disabled={busy.has(key)} onClick={() => void run(key, () => setBlocked(u.userId, u.displayName, false))}>
+                    <button type="button" className="button is-ghost is-small" disabled={busy.has(key)} onClick={() => void run(key, () => setBlocked(u.userId, u.displayName, false, "workspace"))}>
                       {busy.has(key) ? t("social.actions.unblocking") : t("social.actions.unblock")}
                     </button>
                   </span>

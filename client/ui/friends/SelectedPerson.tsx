@@ -8,7 +8,7 @@ import { otherMember } from "../conversations/inbox";
 import { serverInitials } from "../conversations/inviteStatus";
 import { useT } from "../i18n";
 import type { BusyProps } from "./FriendsPanel";
-import { setBlocked } from "./socialActions";
+import { setBlocked } from "../members/personActions";
 
 /** The person in view: the chosen contact, or the other member of the open direct conversation. */
 function useSelectedPerson() {
@@ -46,7 +46,7 @@ export function SelectedPerson({ busy, run }: BusyProps) {
           type="button"
           className={`button is-small ${isBlocked ? "is-ghost" : "is-danger"}`}
           disabled={busy.has(blockKey)}
-          onClick={() => void run(blockKey, () => setBlocked(person.userId, person.displayName, !isBlocked))}
+          onClick={() => void run(blockKey, () => setBlocked(person.userId, person.displayName, !isBlocked, "workspace"))}
         >
           {busy.has(blockKey) ? t(isBlocked ? "social.actions.unblocking" : "social.actions.blocking") : t(isBlocked ? "social.actions.unblock" : "social.actions.block")}
         </button>

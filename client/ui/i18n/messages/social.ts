@@ -82,6 +82,7 @@ export const social = family({
     ],
     directFallback: ["Direct conversation", "Doğrudan sohbet"],
     groupFallback: ["Group conversation", "Grup sohbeti"],
+    hide: ["Hide conversation", "Sohbeti gizle"],
   },
   "social.": {
     directMessageOpenFailed: ["The direct message could not be opened.", "Doğrudan mesaj açılamadı."],
