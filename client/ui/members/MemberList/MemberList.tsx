@@ -35,18 +35,16 @@ export function MemberList({ server }: { server: Server }) {
   const rows = useMemo(() => memberRows(members, roles, drawn, complete), [members, roles, drawn, complete]);
   const view: DirectoryView = { drawn, loaded: members.length, hasNextPage: nextCursor !== null, loading };
   const panel = useRef<HTMLDivElement>(null);
-  // A page that failed is not fetched again on its own; the button still can.
-  const refused = useRef<string | null>(null);
+  // Each page is fetched on its own at most once, so a refused page is not asked for in a loop; the button still can.
+  const autoFetched = useRef<string | null>(null);
 
   const step = useCallback(
     (byUser: boolean) => {
       const next = nextStep(view);
       if (next.kind === "draw") setDrawn(next.drawn);
-      else if (next.kind === "fetch" && (byUser || refused.current !== nextCursor)) {
-        const cursor = nextCursor;
-        void loadMoreMembers(server.id).then(() => {
-          if (useServerStore.getState().memberDirectoryState[server.id]?.nextCursor === cursor) refused.current = cursor;
-        });
+      else if (next.kind === "fetch" && (byUser || autoFetched.current !== nextCursor)) {
+        autoFetched.current = nextCursor;
+        void loadMoreMembers(server.id);
       }
     },
     [view.drawn, view.loaded, view.hasNextPage, view.loading, nextCursor, server.id],

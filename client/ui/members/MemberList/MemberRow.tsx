@@ -29,13 +29,23 @@ export const MemberRow = memo(function MemberRow({ serverId, member, roles }: Pr
       data-user-id={member.userId}
       onClick={(e) => openPopout(e.currentTarget)}
       onKeyDown={(e) => {
-        if (e.key !== "Enter" && e.key !== " ") return;
-        e.preventDefault();
-        openPopout(e.currentTarget);
+        if (e.key === "Enter" || e.key === " ") {
+          e.preventDefault();
+          openPopout(e.currentTarget);
+        }
       }}
       onContextMenu={(e) => {
         e.preventDefault();
-        useMemberOverlays.getState().openMenu({ serverId, userId: member.userId, x: e.clientX, y: e.clientY, source: "member-list" });
+        // The menu key and Shift+F10 arrive here too, without a pointer: the menu opens at the row.
+        const r = e.currentTarget.getBoundingClientRect();
+        const keyboard = e.clientX === 0 && e.clientY === 0;
+        useMemberOverlays.getState().openMenu({
+          serverId,
+          userId: member.userId,
+          x: keyboard ? r.left + 24 : e.clientX,
+          y: keyboard ? r.bottom : e.clientY,
+          source: "member-list",
+        });
       }}
     >
       <MemberAvatar url={member.avatarUrl} name={name} status={member.status} />
