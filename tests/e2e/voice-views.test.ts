@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, type ChildProcess } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -18,6 +18,9 @@ import { mediaBinary, startMediaLab, type MediaLab } from '../support/media.ts';
 import { api, loginUser, startService, type RunningService } from '../support/service.ts';
 
 const BUILD = process.env.VESMORO_BUILD_DIR ?? '';
+const SHOTS = path.join(BUILD, 'screenshots');
+// Remote state crosses the media server; a loaded machine can take a while.
+const REMOTE_MS = 30000;
 const WEB_ROOT = path.join(BUILD, 'client-dist');
 const PORT = Number(new URL(process.env.VESMORO_API_ORIGIN ?? 'http://127.0.0.1:5383').port);
 const canRun = process.getuid?.() === 0 && existsSync(mediaBinary()) && existsSync(path.join(WEB_ROOT, 'index.html'));
@@ -95,17 +98,22 @@ const clickByText = (page: Page, selector: string, text: string) =>
 const waitCardOpen = (page: Page, userId: string) =>
   page.waitForFunction(
     (id) => ['Ready', 'Speaking'].includes(document.querySelector(`.voice-card[data-user-id="${id}"] .voice-card-state`)?.textContent ?? ''),
-    { timeout: 20000 },
+    { timeout: REMOTE_MS },
     userId,
   );
 
 async function waitCardState(page: Page, userId: string, state: string | null) {
-  await page.waitForFunction(
-    (id, s) => (document.querySelector(`.voice-card[data-user-id="${id}"] .voice-card-state`)?.textContent ?? null) === s,
-    { timeout: 20000 },
-    userId,
-    state,
-  );
+  const read = () => page.$eval(`.voice-card[data-user-id="${userId}"] .voice-card-state`, (e) => e.textContent).catch(() => null);
+  try {
+    await page.waitForFunction(
+      (id, s) => (document.querySelector(`.voice-card[data-user-id="${id}"] .voice-card-state`)?.textContent ?? null) === s,
+      { timeout: REMOTE_MS },
+      userId,
+      state,
+    );
+  } catch (error) {
+    throw new Error(`card of ${userId} never read ${JSON.stringify(state)}; it reads ${JSON.stringify(await read())}`, { cause: error });
+  }
 }
 
 describe('voice views', { skip: canRun ? false : 'needs root, a built vesmoro-media and the client build' }, () => {
@@ -133,10 +141,12 @@ describe('voice views', { skip: canRun ? false : 'needs root, a built vesmoro-me
       await p.page.waitForSelector(`${view}.is-connected`, { timeout: 20000 });
     }
     for (const [p, other] of [[alice, bob], [bob, alice]] as const) {
-      await p.page.waitForSelector(`.voice-card[data-user-id="${other.id}"]`, { timeout: 20000 });
+      await p.page.waitForSelector(`.voice-card[data-user-id="${other.id}"]`, { timeout: REMOTE_MS });
       await p.page.waitForSelector(`.voice-card[data-user-id="${p.id}"]`);
     }
     await waitCardOpen(bob.page, alice.id);
+    await mkdir(SHOTS, { recursive: true });
+    await bob.page.screenshot({ path: path.join(SHOTS, 'voice-stage.png') });
 
     await alice.page.click('button[aria-label="Mikrofonu kapat"]');
     await alice.page.waitForSelector('button[aria-label="Mikrofonu aç"][aria-pressed="true"]');
@@ -150,8 +160,8 @@ describe('voice views', { skip: canRun ? false : 'needs root, a built vesmoro-me
     await bob.page.waitForSelector(`${view}:not(.is-connected) .voice-join:not([disabled])`, { timeout: 20000 });
     await waitCardState(alice.page, bob.id, null);
     await bob.page.click(`${view} .voice-join`);
-    await bob.page.waitForSelector(`${view}.is-connected .voice-card[data-user-id="${alice.id}"]`, { timeout: 20000 });
-    await alice.page.waitForSelector(`.voice-card[data-user-id="${bob.id}"]`, { timeout: 20000 });
+    await bob.page.waitForSelector(`${view}.is-connected .voice-card[data-user-id="${alice.id}"]`, { timeout: REMOTE_MS });
+    await alice.page.waitForSelector(`.voice-card[data-user-id="${bob.id}"]`, { timeout: REMOTE_MS });
 
     // The stage's own leave goes back to a text channel.
     await bob.page.click(`${view} .voice-leave`);
