@@ -22,7 +22,8 @@ import { PENDING_LEAVES_KEY } from "./pendingLeaves";
 import { runtime } from "./runtime";
 import * as session from "./session";
 import { registerVoiceSoundPlayer } from "./soundCue";
-import { calls, captureBehaviour, connectBehaviour, FakeParticipant, rooms } from "./testing/fakeLivekit";
+import { startScreenShare, toggleCamera, updateScreenSharePreferences } from "./screenShare";
+import { calls, captureBehaviour, connectBehaviour, FakeParticipant, FakePublication, rooms } from "./testing/fakeLivekit";
 
 const store = () => useVoiceStore.getState();
 const toasts = () => useToastStore.getState().toasts.map((x) => x.message);
@@ -266,5 +267,54 @@ describe("joins that overlap", () => {
     expect(store()).toMatchObject({ activeScope: null, connecting: false });
     expect(runtime.currentRoom).toBeNull();
     expect(calls.filter((c) => c.startsWith("rest:"))).toEqual(["rest:join:v1", "rest:leave:v1"]);
+  });
+});
+
+describe("screen share and camera", () => {
+  beforeEach(() => {
+    Object.defineProperty(navigator, "mediaDevices", { configurable: true, value: { getDisplayMedia: vi.fn() } });
+  });
+
+  it("a conversation call refuses a share before anything starts", async () => {
+    await session.joinConversationVoice("c1");
+    await startScreenShare();
+    expect(toasts()).toEqual(["You need to be in a voice channel first to start a stream."]);
+    expect(calls).not.toContain("screenShare:true");
+  });
+
+  it.each([
+    ["a cancelled picker is silent", "AbortError", []],
+    ["a refusal is silent", "NotAllowedError", []],
+    ["another failure is told", "NotReadableError", ["Screen sharing could not be started."]],
+  ])("%s", async (_name, errorName, expected) => {
+    await session.joinVoiceChannel("v1");
+    rooms[0]!.localParticipant.setScreenShareEnabled.mockRejectedValueOnce(new DOMException("x", errorName));
+    await startScreenShare();
+    expect(toasts()).toEqual(expected);
+    expect(store().screenShareStarting).toBe(false);
+  });
+
+  it("starts with the chosen profile and shows the own share", async () => {
+    await session.joinVoiceChannel("v1");
+    await updateScreenSharePreferences({ resolution: "720p", frameRate: 60 });
+    expect(store().screenSharePreferences).toEqual({ resolution: "720p", frameRate: 60, includeAudio: false, contentHint: "motion" });
+    const lp = rooms[0]!.localParticipant;
+    lp.setScreenShareEnabled.mockImplementationOnce(async () => {
+      lp.trackPublications.set("screen_share", new FakePublication("screen_share", null, "video"));
+      lp.isScreenShareEnabled = true;
+    });
+    await startScreenShare();
+    expect(lp.setScreenShareEnabled.mock.calls[0]![2]).toEqual({ screenShareEncoding: { maxBitrate: 4_000_000, maxFramerate: 60 } });
+    expect(store().screenShares.map((e) => [e.userId, e.isLocal, e.label])).toEqual([["me", true, "Screen share"]]);
+    expect(store().activeScreenShareUserId).toBe("me");
+    expect(store().participants.find((p) => p.userId === "me")).toMatchObject({ isScreenSharing: true, screenShareLabel: "Screen" });
+    expect(toasts()).toEqual(["The stream started."]);
+  });
+
+  it("enabling the camera twice quickly starts it once", async () => {
+    await session.joinVoiceChannel("v1");
+    await Promise.all([toggleCamera(true), toggleCamera(true)]);
+    expect(calls.filter((c) => c.startsWith("camera:"))).toEqual(["camera:true"]);
+    expect(store().cameraStarting).toBe(false);
   });
 });

@@ -88,7 +88,7 @@ export class FakeLocalParticipant extends FakeParticipant {
     const pub = this.getTrackPublication("microphone");
     if (pub) pub.isMuted = !enabled;
   });
-  setScreenShareEnabled = vi.fn(async (enabled: boolean) => {
+  setScreenShareEnabled = vi.fn(async (enabled: boolean, _capture?: unknown, _publish?: unknown) => {
     calls.push(`screenShare:${enabled}`);
     this.isScreenShareEnabled = enabled;
   });
