@@ -295,6 +295,33 @@ describe('server settings dialog', { concurrency: false }, () => {
     assert.ok(!invites.some((i: { code: string }) => i.code === code));
   });
 
+  test('a reaction role is bound to a message and unbound again', async () => {
+    const channels = (await api(service, 'GET', `/servers/${serverId}/channels`, undefined, alice.login.accessToken)).body;
+    const general = channels.find((c: { name: string }) => c.name === 'general');
+    const posted = await api(service, 'POST', `/channels/${general.id}/messages`, { content: 'pick a role', attachments: [] }, alice.login.accessToken);
+    assert.equal(posted.status, 200, JSON.stringify(posted.body));
+    await section(alice.page, 'reactionRoles');
+    const create = () => byText(alice.page, 'button[type="submit"]', 'Create binding', '.server-settings-section');
+    await alice.page.select('select[name="channelId"]', general.id);
+    await alice.page.type('input[name="messageId"]', ` ${posted.body.id} `);
+    await alice.page.type('input[name="emoji"]', '🎉');
+    assert.equal(await (await create()).evaluate((b) => (b as HTMLButtonElement).disabled), true, 'all four parts are needed');
+    const regulars = await alice.page.$eval('select[name="roleId"]', (s) => [...(s as HTMLSelectElement).options].find((o) => o.text === 'Regulars')!.value);
+    await alice.page.select('select[name="roleId"]', regulars);
+    await (await create()).click();
+    await toast(alice.page, 'Reaction role created');
+    const row = await byText(alice.page, '.reaction-role-item', '🎉 in #general');
+    assert.equal(await row.evaluate((r) => r.querySelector('.settings-list-main')?.textContent), `🎉 in #general · message ${posted.body.id.slice(0, 8)} → Regulars`);
+    const stored = (await api(service, 'GET', `/servers/${serverId}/reaction-roles`, undefined, alice.login.accessToken)).body;
+    assert.deepEqual(
+      stored.map((b: { emojiKey: string; messageId: string; roleId: string }) => [b.emojiKey, b.messageId, b.roleId]),
+      [['unicode:🎉', posted.body.id, regulars]],
+    );
+    await (await row.$('button'))!.click();
+    await toast(alice.page, 'Reaction role deleted');
+    await alice.page.waitForFunction(() => !document.querySelector('.reaction-role-item'));
+  });
+
   test('a custom emoji is uploaded and appears in the catalog; bad input is refused before sending', async () => {
     await section(alice.page, 'emojis');
     await clickText(alice.page, 'button[type="submit"]', 'Create emoji');
