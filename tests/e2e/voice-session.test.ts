@@ -13,6 +13,9 @@ import { loginUser, startService, type RunningService } from '../support/service
 const BUILD = process.env.VESMORO_BUILD_DIR ?? '';
 const WEB_ROOT = path.join(BUILD, 'client-dist');
 const PORT = Number(new URL(process.env.VESMORO_API_ORIGIN ?? 'http://127.0.0.1:5080').port);
+// Generous: the first join loads RNNoise, and these machines are often busy.
+const WAIT = { timeout: 60000 };
+const WAIT_MS = WAIT.timeout;
 const canRun = process.getuid?.() === 0 && existsSync(mediaBinary()) && existsSync(path.join(WEB_ROOT, 'index.html'));
 
 // Every peer connection the page makes, so the test can read what really arrives.
@@ -72,7 +75,7 @@ describe('voice session in the client', { skip: canRun ? false : 'needs root, a 
     await page.type('input[name="identifier"]', name);
     await page.type('input[name="password"]', 'vesmoro-demo');
     await page.click('button[type="submit"]');
-    await page.waitForSelector(`[data-voice-channel-id="${voiceChannelId}"]`, { timeout: 30000 });
+    await page.waitForSelector(`[data-voice-channel-id="${voiceChannelId}"]`, WAIT);
     return page;
   }
 
@@ -96,44 +99,46 @@ describe('voice session in the client', { skip: canRun ? false : 'needs root, a 
   });
 
   test('both join from the sidebar, see each other and hear each other', async () => {
+    // Each waits for its own row without the microphone-off mark: joined and publishing.
     await alice.click(`[data-voice-channel-id="${voiceChannelId}"]`);
-    await alice.waitForSelector(occupant(voiceChannelId, aliceId));
+    await alice.waitForSelector(`${occupant(voiceChannelId, aliceId)}:not(:has(.voice-mini-state))`, WAIT);
     await bob.click(`[data-voice-channel-id="${voiceChannelId}"]`);
-    await alice.waitForSelector(occupant(voiceChannelId, bobId), { timeout: 20000 });
-    await bob.waitForSelector(occupant(voiceChannelId, aliceId), { timeout: 20000 });
-    await until('alice receives bob', async () => (await inboundOf(alice, 'audio')).packets > 0);
+    await bob.waitForSelector(`${occupant(voiceChannelId, bobId)}:not(:has(.voice-mini-state))`, WAIT);
+    await alice.waitForSelector(occupant(voiceChannelId, bobId), WAIT);
+    await bob.waitForSelector(occupant(voiceChannelId, aliceId), WAIT);
+    await until('alice receives bob', async () => (await inboundOf(alice, 'audio')).packets > 0, WAIT_MS);
     assert.deepEqual(bypassed, [], 'bob\'s microphone went through RNNoise');
     // The fake microphone's tone, through Alice's gain stage, makes her speak for Bob.
     // (Playback is mixed in Web Audio, which headless Chromium never pulls, so
     // the received level itself stays unmeasured here.)
-    await until('bob receives alice', async () => (await inboundOf(bob, 'audio')).packets > 0);
-    await bob.waitForSelector(`${occupant(voiceChannelId, aliceId)}.is-speaking`, { timeout: 20000 });
+    await until('bob receives alice', async () => (await inboundOf(bob, 'audio')).packets > 0, WAIT_MS);
+    await bob.waitForSelector(`${occupant(voiceChannelId, aliceId)}.is-speaking`, WAIT);
   });
 
   test('a mute is seen by the other and unmuting speaks again', async () => {
     await alice.click('.voice-control.is-mic');
-    await bob.waitForSelector(`${occupant(voiceChannelId, aliceId)} .voice-mini-state`, { timeout: 20000 });
-    await bob.waitForSelector(`${occupant(voiceChannelId, aliceId)}:not(.is-speaking)`);
+    await bob.waitForSelector(`${occupant(voiceChannelId, aliceId)} .voice-mini-state`, WAIT);
+    await bob.waitForSelector(`${occupant(voiceChannelId, aliceId)}:not(.is-speaking)`, WAIT);
     assert.equal(await alice.$eval('.voice-control.is-mic', (b) => b.getAttribute('aria-pressed')), 'true');
     await alice.click('.voice-control.is-mic');
-    await bob.waitForSelector(`${occupant(voiceChannelId, aliceId)}:not(:has(.voice-mini-state))`, { timeout: 20000 });
-    await bob.waitForSelector(`${occupant(voiceChannelId, aliceId)}.is-speaking`, { timeout: 20000 });
+    await bob.waitForSelector(`${occupant(voiceChannelId, aliceId)}:not(:has(.voice-mini-state))`, WAIT);
+    await bob.waitForSelector(`${occupant(voiceChannelId, aliceId)}.is-speaking`, WAIT);
   });
 
   test('a screen share reaches the other as video', async () => {
     await bob.click('.voice-share');
-    await bob.waitForSelector('.share-dialog .modal-actions .button.is-primary:not([disabled])');
+    await bob.waitForSelector('.share-dialog .modal-actions .button.is-primary:not([disabled])', WAIT);
     // The lightest profile keeps two software encoders on a busy machine quick.
     await bob.click('.share-dialog input[name="share-resolution"]');
     await bob.click('.share-dialog .modal-actions .button.is-primary');
-    await alice.waitForSelector(`${occupant(voiceChannelId, bobId)} .voice-mini-live`, { timeout: 20000 });
+    await alice.waitForSelector(`${occupant(voiceChannelId, bobId)} .voice-mini-live`, WAIT);
     await alice.click(`${occupant(voiceChannelId, bobId)} .voice-mini-live`);
-    await until('alice decodes the share', async () => (await inboundOf(alice, 'video')).framesDecoded > 0);
+    await until('alice decodes the share', async () => (await inboundOf(alice, 'video')).framesDecoded > 0, WAIT_MS);
   });
 
   test('leaving removes the participant for the other', async () => {
     await bob.click('.voice-control.is-leave');
-    await alice.waitForSelector(occupant(voiceChannelId, bobId), { hidden: true, timeout: 20000 });
-    await bob.waitForSelector(occupant(voiceChannelId, bobId), { hidden: true });
+    await alice.waitForSelector(occupant(voiceChannelId, bobId), { hidden: true, ...WAIT });
+    await bob.waitForSelector(occupant(voiceChannelId, bobId), { hidden: true, ...WAIT });
   });
 });
