@@ -3,6 +3,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { HubConnectionState, type HubConnection } from '@microsoft/signalr';
+import { connectHub } from '../support/hub.ts';
 import {
   api,
   loginUser,
@@ -190,6 +192,35 @@ test('sessions: listed with the current one marked, revoked singly or all but th
   assert.equal(left.body[0].isCurrent, true);
   // The stranger's own session was never touched.
   assert.equal((await api(svc, 'GET', '/users/me', undefined, other.accessToken)).status, 200);
+});
+
+test('revoking a session closes its hub connections and only those', async () => {
+  const u = await registerUser(svc, 'hubsessions');
+  const second = await loginUser(svc, u.user.username, u.password);
+  const third = await loginUser(svc, u.user.username, u.password);
+  const open: HubConnection[] = [];
+  try {
+    const [own, revoked, later] = await Promise.all([u, second, third].map((s) => connectHub(svc.origin, s.accessToken, open)));
+    const ended = (c: HubConnection) => new Promise<void>((resolve) => c.onclose(() => resolve()));
+    const revokedEnded = ended(revoked);
+    const sessions = await api(svc, 'GET', '/auth/sessions', undefined, second.accessToken, { 'X-Refresh-Token': second.refreshToken });
+    const secondId = sessions.body.find((s: any) => s.isCurrent).id;
+    assert.equal((await api(svc, 'DELETE', `/auth/sessions/${secondId}`, undefined, u.accessToken)).status, 204);
+    await revokedEnded;
+    assert.equal((await api(svc, 'POST', '/auth/refresh', { token: second.refreshToken })).status, 401);
+    // The other sessions' connections still answer.
+    assert.equal(own.state, HubConnectionState.Connected);
+    await later.invoke('Ping');
+
+    const laterEnded = ended(later);
+    const others = await api(svc, 'POST', '/auth/sessions/revoke-others', {}, u.accessToken, { 'X-Refresh-Token': u.refreshToken });
+    assert.equal(others.status, 204);
+    await laterEnded;
+    await own.invoke('Ping');
+    assert.equal(own.state, HubConnectionState.Connected);
+  } finally {
+    await Promise.all(open.map((c) => c.stop()));
+  }
 });
 
 test('profile updates validate each field and return the user', async () => {

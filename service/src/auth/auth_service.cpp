@@ -171,12 +171,13 @@ Status AuthService::revokeSession(const std::string& userId, const std::string& 
   return {};
 }
 
-void AuthService::revokeOtherSessions(const http::AuthContext& who, const std::string& refreshTokenHeader) {
+std::string AuthService::revokeOtherSessions(const http::AuthContext& who, const std::string& refreshTokenHeader) {
   auto keep = sessionIdForRefresh(refreshTokenHeader);
   if (keep.empty()) keep = who.sessionId;
   auto c = accounts_.db().connect();
   c.run("UPDATE sessions SET revoked_at = ? WHERE user_id = ? AND id <> ? AND revoked_at IS NULL", clock::nowIso(),
         who.userId, keep);
+  return keep;
 }
 
 Status AuthService::setPlatformBan(const std::string& actorId, const std::string& userId, bool banned,

@@ -49,8 +49,9 @@ class AuthService {
 
   nlohmann::json listSessions(const http::AuthContext& who, const std::string& refreshTokenHeader);
   Status revokeSession(const std::string& userId, const std::string& sessionId);
-  /// Revokes every session but the caller's own (by X-Refresh-Token, else the token's session).
-  void revokeOtherSessions(const http::AuthContext& who, const std::string& refreshTokenHeader);
+  /// Revokes every session but the caller's own (by X-Refresh-Token, else the
+  /// token's session); returns the id of the one kept.
+  std::string revokeOtherSessions(const http::AuthContext& who, const std::string& refreshTokenHeader);
 
   /// Bans or lifts the ban of a user; banning revokes every session and
   /// calls `onBanned` so the hub can tell the user's connections.

@@ -21,6 +21,7 @@ ClientInfo clientInfo(const Request& r) {
 
 namespace {
 const http::RouteOptions kPublic{Access::Public};
+const std::string kSessionRevoked = "This session was signed out.";
 
 HandlerResult fromJson(Result<json> r) {
   if (!r) return r.error();
@@ -103,12 +104,17 @@ void registerAuthRoutes(http::Router& router, app::Services& s) {
   router.get("/api/auth/sessions", [&s](Request& r) -> HandlerResult {
     return Response::json(s.auth.listSessions(*r.auth, r.header("x-refresh-token")));
   });
+  // A revoked session's live hub connections end with it: its token no
+  // longer opens anything, and its client learns so at once.
   router.del("/api/auth/sessions/{session}", [&s](Request& r) -> HandlerResult {
-    VES_CHECK(s.auth.revokeSession(r.userId(), r.param("session")));
+    const auto& revoked = r.param("session");
+    VES_CHECK(s.auth.revokeSession(r.userId(), revoked));
+    s.hub.closeSessions(r.userId(), [&](const std::string& id) { return id == revoked; }, kSessionRevoked);
     return Response::noContent();
   });
   router.post("/api/auth/sessions/revoke-others", [&s](Request& r) -> HandlerResult {
-    s.auth.revokeOtherSessions(*r.auth, r.header("x-refresh-token"));
+    const auto kept = s.auth.revokeOtherSessions(*r.auth, r.header("x-refresh-token"));
+    s.hub.closeSessions(r.userId(), [&](const std::string& id) { return id != kept; }, kSessionRevoked);
     return Response::noContent();
   });
   router.get("/api/users/me", [&s](Request& r) { return me(s, r); });

@@ -20,10 +20,16 @@ constexpr std::size_t kMaxQueuedFrames = 8192;
 
 class Connection : public Peer, public std::enable_shared_from_this<Connection> {
  public:
-  Connection(Hub& hub, beast::tcp_stream&& stream, std::string userId, ConnectionTimings timings)
-      : hub_(hub), ws_(std::move(stream)), timer_(ws_.get_executor()), userId_(std::move(userId)), timings_(timings) {}
+  Connection(Hub& hub, beast::tcp_stream&& stream, std::string userId, std::string sessionId, ConnectionTimings timings)
+      : hub_(hub),
+        ws_(std::move(stream)),
+        timer_(ws_.get_executor()),
+        userId_(std::move(userId)),
+        sessionId_(std::move(sessionId)),
+        timings_(timings) {}
 
   const std::string& userId() const override { return userId_; }
+  const std::string& sessionId() const override { return sessionId_; }
 
   void start(beast::http::request<beast::http::string_body>&& req) {
     ws_.set_option(ws::stream_base::timeout{std::chrono::seconds(30), std::chrono::seconds(60), false});
@@ -183,6 +189,7 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
   net::steady_timer timer_;
   beast::flat_buffer buffer_;
   std::string userId_;
+  std::string sessionId_;
   ConnectionTimings timings_;
   RecordSplitter splitter_;
   std::deque<std::shared_ptr<const std::string>> queue_;
@@ -194,8 +201,8 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
 }  // namespace
 
 void startConnection(Hub& hub, beast::tcp_stream&& stream, beast::http::request<beast::http::string_body>&& upgrade,
-                     std::string userId, ConnectionTimings timings) {
-  auto c = std::make_shared<Connection>(hub, std::move(stream), std::move(userId), timings);
+                     std::string userId, std::string sessionId, ConnectionTimings timings) {
+  auto c = std::make_shared<Connection>(hub, std::move(stream), std::move(userId), std::move(sessionId), timings);
   c->start(std::move(upgrade));
 }
 

@@ -18,9 +18,10 @@ struct ConnectionTimings {
   std::chrono::milliseconds handshakeTimeout{15000};
 };
 
-/// Starts a hub connection on an upgraded stream for an authenticated user.
+/// Starts a hub connection on an upgraded stream for an authenticated user
+/// and the session their token belongs to.
 void startConnection(Hub& hub, boost::beast::tcp_stream&& stream,
                      boost::beast::http::request<boost::beast::http::string_body>&& upgrade, std::string userId,
-                     ConnectionTimings timings = {});
+                     std::string sessionId, ConnectionTimings timings = {});
 
 }  // namespace vesmoro::hub

@@ -54,8 +54,9 @@ http::UpgradeHandler makeUpgradeHandler(app::Services& s, Negotiations& negotiat
     if (auto id = r.queryValue("id"); id && !negotiations.consume(*id, who->userId))
       return http::Response::error(ApiError::notFound("hub.connection_not_found", "No such connection."));
     return http::UpgradeAcceptor(
-        [&s, userId = who->userId](boost::beast::tcp_stream&& stream, http::BeastRequest&& req) mutable {
-          startConnection(s.hub, std::move(stream), std::move(req), std::move(userId));
+        [&s, userId = who->userId, sessionId = who->sessionId](boost::beast::tcp_stream&& stream,
+                                                                http::BeastRequest&& req) mutable {
+          startConnection(s.hub, std::move(stream), std::move(req), std::move(userId), std::move(sessionId));
         });
   };
 }

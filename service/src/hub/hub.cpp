@@ -143,6 +143,12 @@ void Hub::closeUser(const std::string& userId, const std::string& reason) {
   for (const auto& p : members(userGroup(userId), {})) p->close(reason);
 }
 
+void Hub::closeSessions(const std::string& userId, const std::function<bool(const std::string& sessionId)>& ends,
+                        const std::string& reason) {
+  for (const auto& p : members(userGroup(userId), {}))
+    if (ends(p->sessionId())) p->close(reason);
+}
+
 std::string Hub::invoke(const std::shared_ptr<Peer>& peer, const Invocation& inv) {
   auto reply = [&](const Result<json>& r) -> std::string {
     if (!inv.invocationId) return {};

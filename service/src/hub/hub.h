@@ -29,6 +29,11 @@ class Peer {
  public:
   virtual ~Peer() = default;
   virtual const std::string& userId() const = 0;
+  /// The sign-in session whose token opened the connection; empty when unknown.
+  virtual const std::string& sessionId() const {
+    static const std::string none;
+    return none;
+  }
   /// Queues a complete frame (record separator included); never blocks.
   virtual void send(std::shared_ptr<const std::string> frame) = 0;
   /// Sends a close message with the reason and ends the connection.
@@ -89,6 +94,9 @@ class Hub {
                          const nlohmann::json& arguments);
   /// Closes every connection of a user (platform ban, account removal).
   void closeUser(const std::string& userId, const std::string& reason);
+  /// Closes the user's connections whose session `ends` picks (revoked sessions).
+  void closeSessions(const std::string& userId, const std::function<bool(const std::string& sessionId)>& ends,
+                     const std::string& reason);
 
   /// Runs an invocation; returns the completion frame to send, or an empty
   /// string when the caller asked for none.
