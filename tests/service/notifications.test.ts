@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import * as signalR from '@microsoft/signalr';
 import { connectHub } from '../support/hub.ts';
 import { recorder } from './social-helpers.ts';
-import { refused, useWorld, type Client } from './chat-helpers.ts';
+import { refused, register, useWorld, type Client } from './chat-helpers.ts';
 
 const w = useWorld();
 const open: signalR.HubConnection[] = [];
@@ -135,6 +135,34 @@ test('friend requests and acceptances notify the other person', async () => {
   assert.equal(accepted.type, 'friend_request_accepted');
 });
 
+test('messages posted by slash commands and invites sent to a person notify like typed ones', async () => {
+  const commands = await w.carol.ok('GET', `/servers/${w.server.id}/commands`);
+  const shrug = commands.find((c: any) => c.name === 'shrug').id;
+  const bobHub = recorder(await connectHub(w.service.origin, w.bob.token, open), NOTES);
+  const tagsBefore = await tagCount(w.bob);
+  const ran = await w.carol.call('POST', `/channels/${w.general.id}/interactions/commands`, {
+    commandId: shrug,
+    rawInput: `/shrug ask <@${w.bob.userId}>`,
+  });
+  assert.equal(ran.status, 204, JSON.stringify(ran.body));
+  const created = await bobHub.next('NotificationCreated', (p) => p.type === 'user_tagged' && p.actor?.userId === w.carol.userId);
+  assert.equal(created.channelId, w.general.id);
+  const [posted] = (await w.bob.ok('GET', `/channels/${w.general.id}/messages?limit=1`)).messages;
+  assert.equal(created.messageId, posted.id);
+  assert.equal(await tagCount(w.bob), tagsBefore + 1);
+
+  const invited = await register(w.service.origin);
+  const invitedHub = recorder(await connectHub(w.service.origin, invited.token, open), NOTES);
+  const sent = await w.alice.ok('POST', `/servers/${w.server.id}/invites/direct-messages`, { targetUserId: invited.userId });
+  const note = await invitedHub.next('NotificationCreated', (p) => p.conversationId === sent.conversationId);
+  assert.equal(note.type, 'conversation_message_received');
+  assert.equal(note.actor.userId, w.alice.userId);
+  assert.equal((await invitedHub.next('NotificationCountsUpdated')).unreadCount, 1);
+  // The sender is not notified of their own invite.
+  const own = ((await w.alice.ok('GET', '/notifications')) as any[]).filter((n) => n.conversationId === sent.conversationId);
+  assert.deepEqual(own, []);
+});
+
 test('a reaction tells the message author, never the one who reacted', async () => {
   const m = await say(w.bob, 'react to this');
   const react = (who: Client, emoji: string) =>
@@ -153,7 +181,8 @@ test('the demo data brings friends, conversations and notifications', async () =
   assert.deepEqual(friends, ['bob', 'carol']);
   const conversations = await w.carol.ok('GET', '/conversations');
   assert.ok(conversations.some((c: any) => c.type === 'group' && c.name === 'Weekend plans' && c.lastMessage));
-  const direct = (await w.alice.ok('GET', '/conversations')).find((c: any) => c.type === 'direct');
+  // Alice and Bob's own (other tests of this file start direct conversations of Alice's too).
+  const direct = await w.alice.ok('POST', `/conversations/direct/${w.bob.userId}`);
   assert.ok((await w.alice.ok('GET', `/conversations/${direct.id}/messages`)).messages.length >= 3);
   const types = ((await w.carol.ok('GET', '/notifications')) as any[]).map((n) => n.type);
   assert.ok(types.includes('conversation_message_received'));

@@ -83,6 +83,7 @@ Status post(app::Services& s, const std::string& channelId, const std::string& u
   auto& ctx = chat::serviceContext();
   chat::MessageRow row;
   std::vector<std::string> viewers;
+  std::string serverId;
   VES_CHECK(s.db.transaction([&](store::Connection& c) -> Status {
     VES_TRY(auto a, chat::loadChannelAccess(c, channelId, userId));
     VES_CHECK(chat::checkMayWrite(c, a));
@@ -90,11 +91,18 @@ Status post(app::Services& s, const std::string& channelId, const std::string& u
     VES_CHECK(chat::checkSlowmode(c, a, now));
     VES_CHECK(chat::checkFloodLimit(ctx, userId, a.channel.id, now));
     row = chat::insertMessage(c, chat::NewMessage{a.channel.id, userId, content}, now);
+    // Mentions typed into a command's text count like those of a typed message.
+    chat::storeMentions(c, a, row);
     viewers = chat::channelViewers(c, a.channel, a.member.server.ownerId);
+    serverId = a.channel.serverId;
     return {};
   }));
-  auto c = s.db.connect();
-  chat::publishNewMessage(ctx, viewers, chat::messageJson(ctx, c, row, ""));
+  {
+    auto c = s.db.connect();
+    chat::publishNewMessage(ctx, viewers, chat::messageJson(ctx, c, row, ""));
+  }
+  // Other domains (notifications) hear of it as of any new message.
+  chat::announceMessageEvent({serverId, row.channelId, row.id, userId});
   return {};
 }
 

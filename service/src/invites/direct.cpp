@@ -34,22 +34,14 @@ http::HandlerResult sendDirectInvite(app::Services& s, http::Request& r) {
       return ApiError::forbidden("invites.direct_message_disabled", "This person only takes messages from friends.");
   }
   VES_TRY(auto invite, createInvite(s, serverId, me, 24, std::nullopt));
-  social::ConversationMessageRow row;
   std::string conversationId;
   s.db.transaction([&](store::Connection& c) {
     conversationId = social::ensureDirectConversation(c, me, target);
-    row = social::insertConversationMessage(c, conversationId, me, "vesmoro-invite:" + invite["code"].get<std::string>(),
-                                            std::nullopt, std::nullopt, clock::nowMs());
     return true;
   });
-  const std::vector<std::string> members{me, target};
-  json message;
-  {
-    auto c = s.db.connect();
-    message = social::conversationMessageJson(s, c, row, "");
-  }
-  for (const auto& u : members) s.hub.publishToUser(u, "ConversationMessageCreated", json::array({message}));
-  social::announceConversationUpdated(s, conversationId, members);
+  // Posted like any sent message, so the invited person is notified of it.
+  auto posted = social::postConversationMessage(s, conversationId, me, "vesmoro-invite:" + invite["code"].get<std::string>());
+  if (!posted) return posted.error();
   return http::ok({{"invite", invite}, {"conversationId", conversationId}});
 }
 
