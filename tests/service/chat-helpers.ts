@@ -2,7 +2,7 @@
 // with a second member, on top of the shared service starter.
 import assert from 'node:assert/strict';
 import { after, before } from 'node:test';
-import { startService, type RunningService } from '../support/service.ts';
+import { startService, type RunningService, type ServiceOptions } from '../support/service.ts';
 
 export type Answer = { status: number; body: any };
 
@@ -97,8 +97,8 @@ export type World = {
  * these tests get several people into one server (joining by invite belongs
  * to another part of the service).
  */
-export async function world(): Promise<World> {
-  const service = await startService({ demoData: true });
+export async function world(options: ServiceOptions = {}): Promise<World> {
+  const service = await startService({ ...options, demoData: true });
   const [alice, bob, carol] = await Promise.all(['alice', 'bob', 'carol'].map((n) => login(service.origin, n)));
   const stranger = await register(service.origin);
   const [server] = await alice.ok('GET', '/servers');

@@ -127,3 +127,32 @@ test('tampered, expired and unknown uploads are refused', async () => {
   assert.equal((await fetch(`${svc.origin}/storage/objects/avatars/${randomUUID()}`)).status, 404);
   assert.equal((await fetch(`${svc.origin}/storage/objects/attachments/${randomUUID()}`)).status, 403);
 });
+
+test('uploads nothing names are removed after their keeping time; one a profile names stays', async () => {
+  const short = await startService({ extraArgs: ['--upload-cleanup-seconds', '3'] });
+  try {
+    const me = await registerUser(short, 'sweeper');
+    const start = (fileName: string) =>
+      api(short, 'POST', '/users/me/avatar/upload-session', { fileName, contentType: 'image/png', size: PNG.length }, me.accessToken);
+    const complete = (objectKey: string) => api(short, 'POST', '/users/me/avatar/complete', { objectKey }, me.accessToken);
+
+    const kept = (await start('kept.png')).body;
+    assert.equal((await post(kept.uploadUrl, kept.fields, PNG)).status, 204);
+    assert.equal((await complete(kept.objectKey)).status, 200);
+    const abandoned = (await start('abandoned.png')).body;
+    assert.equal((await post(abandoned.uploadUrl, abandoned.fields, PNG)).status, 204);
+    assert.equal((await fetch(abandoned.publicUrl)).status, 200);
+
+    // Each new upload session sweeps; start them until the abandoned file is gone.
+    const deadline = Date.now() + 15000;
+    while ((await fetch(abandoned.publicUrl)).status !== 404) {
+      assert.ok(Date.now() < deadline, 'the abandoned upload was never removed');
+      assert.equal((await start('next.png')).status, 200);
+      await new Promise((r) => setTimeout(r, 250));
+    }
+    assert.equal((await fetch(kept.publicUrl)).status, 200, 'the avatar in use stays');
+    assert.equal((await complete(abandoned.objectKey)).status, 400);
+  } finally {
+    await short.stop();
+  }
+});

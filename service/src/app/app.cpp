@@ -4,6 +4,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <iostream>
 #include <thread>
@@ -78,7 +79,15 @@ void App::start() {
   m.accounts = std::make_unique<auth::Accounts>(*m.db, [&m](const std::string& key) { return m.storage->publicUrl(key); });
   m.auth = std::make_unique<auth::AuthService>(*m.accounts, m.secrets.jwtKey,
                                                auth::AuthSettings{o.accessTokenTtlSeconds, 30, 120});
-  m.services = std::make_unique<Services>(Services{o, m.origin, *m.db, m.secrets, *m.accounts, *m.auth, *m.storage, m.hub});
+  m.storage->setAbandonedAfter(std::chrono::seconds(o.uploadCleanupSeconds));
+  auto after = [&m](std::chrono::milliseconds delay, std::function<void()> task) {
+    auto timer = std::make_shared<net::steady_timer>(m.io, delay);
+    timer->async_wait([timer, task = std::move(task)](const boost::system::error_code& ec) {
+      if (!ec) task();
+    });
+  };
+  m.services = std::make_unique<Services>(
+      Services{o, m.origin, *m.db, m.secrets, *m.accounts, *m.auth, *m.storage, m.hub, std::move(after)});
   auto* services = m.services.get();
 
   m.auth->onBanned([&m](const std::string& userId) {

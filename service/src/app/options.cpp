@@ -15,7 +15,9 @@ constexpr const char* kUsage =
     "  --allow-private-fetch     let link previews fetch loopback and private addresses (tests only)\n"
     "  --web-root DIR            serve a built client at / (unknown paths fall back to index.html)\n"
     "  --allow-origin ORIGIN     another browser origin allowed to call the API (repeatable)\n"
-    "  --media-url URL           media server named in voice tickets (default ws://127.0.0.1:7880)\n";
+    "  --media-url URL           media server named in voice tickets (default ws://127.0.0.1:7880)\n"
+    "  --voice-grace-seconds SEC how long a user stays in voice after their last hub connection closes (default 5)\n"
+    "  --upload-cleanup-seconds SEC  how long an upload nothing uses is kept after its upload window (default 86400)\n";
 
 template <class T>
 bool parseNumber(const std::string& text, T& out) {
@@ -74,6 +76,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       if (!value(v) || (v.rfind("ws://", 0) != 0 && v.rfind("wss://", 0) != 0))
         return fail("--media-url needs a ws:// or wss:// address");
       o.mediaUrl = v;
+    } else if (a == "--voice-grace-seconds") {
+      if (!value(v) || !parseNumber(v, o.voiceGraceSeconds) || o.voiceGraceSeconds < 0)
+        return fail("--voice-grace-seconds needs a number of seconds (0 or more)");
+    } else if (a == "--upload-cleanup-seconds") {
+      if (!value(v) || !parseNumber(v, o.uploadCleanupSeconds) || o.uploadCleanupSeconds < 0)
+        return fail("--upload-cleanup-seconds needs a number of seconds (0 or more)");
     } else {
       return fail("unknown option: " + a);
     }

@@ -17,6 +17,8 @@ struct Options {
   std::optional<std::filesystem::path> webRoot;
   std::vector<std::string> extraOrigins;  // --allow-origin, repeatable
   std::string mediaUrl = "ws://127.0.0.1:7880";  // --media-url: where voice tickets send clients
+  int voiceGraceSeconds = 5;          // --voice-grace-seconds: voice outlives the last hub connection this long
+  int uploadCleanupSeconds = 86400;   // --upload-cleanup-seconds: unattached uploads kept after their window
 };
 
 struct ParsedOptions {

@@ -1,6 +1,8 @@
 #pragma once
 // Everything a route group needs, built once at start-up and handed to each
 // registerXxxRoutes function.
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "app/options.h"
@@ -23,6 +25,8 @@ struct Services {
   auth::AuthService& auth;
   storage::ObjectStore& storage;
   hub::Hub& hub;
+  /// Runs `task` once on the service's threads after `delay` (grace periods).
+  std::function<void(std::chrono::milliseconds delay, std::function<void()> task)> after;
 };
 
 }  // namespace vesmoro::app

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/crypto.h"
@@ -105,7 +108,58 @@ std::string ObjectStore::signAccess(const std::string& key, std::int64_t expires
 
 fs::path ObjectStore::fileFor(const std::string& key) const { return root_ / key; }
 
+namespace {
+/// Every column that names an object. An upload is in use while any of them
+/// names it; a new place that keeps object keys must be listed here.
+constexpr std::pair<const char*, const char*> kReferences[] = {
+    {"message_attachments", "object_key"}, {"conversation_message_attachments", "object_key"},
+    {"custom_emojis", "object_key"},       {"users", "avatar_key"},
+    {"users", "banner_key"},               {"servers", "icon_key"},
+    {"servers", "background_key"},
+};
+constexpr int kSweepBatch = 200;
+
+std::string unreferencedSql() {
+  std::string sql = "SELECT key FROM objects o WHERE upload_expires_at_ms < ?";
+  for (const auto& [table, column] : kReferences)
+    sql += std::string(" AND NOT EXISTS (SELECT 1 FROM ") + table + " WHERE " + column + " = o.key)";
+  return sql + " ORDER BY upload_expires_at_ms LIMIT " + std::to_string(kSweepBatch);
+}
+}  // namespace
+
+// The keeping time counts from the session's creation, which is its upload
+// window's end less the window.
+std::int64_t ObjectStore::abandonedBeforeMs(std::int64_t nowMs) const {
+  return nowMs - std::int64_t(abandonedAfter_.count()) * 1000 + std::int64_t(kSessionTtlSeconds) * 1000;
+}
+
+int ObjectStore::removeAbandoned() {
+  const auto now = clock::nowMs();
+  // At most one sweep a minute (sooner when the keeping time is shorter, in tests).
+  const auto every = std::min<std::int64_t>(60000, abandonedAfter_.count() * 1000);
+  auto last = lastSweepMs_.load();
+  if (now - last < every || !lastSweepMs_.compare_exchange_strong(last, now)) return 0;
+  std::vector<std::string> keys;
+  {
+    // One hold of the connection: nothing can name an object between the
+    // look and the delete.
+    auto c = db_.connect();
+    {
+      auto st = c.query(unreferencedSql(), abandonedBeforeMs(now));
+      while (st.step()) keys.push_back(st.text(0));
+    }
+    for (const auto& key : keys) c.run("DELETE FROM objects WHERE key = ?", key);
+  }
+  for (const auto& key : keys) {
+    std::error_code ec;
+    fs::remove(fileFor(key), ec);
+    fs::remove(fileFor(key).string() + ".part", ec);
+  }
+  return static_cast<int>(keys.size());
+}
+
 Result<json> ObjectStore::createUploadSession(const UploadSessionRequest& r) {
+  removeAbandoned();
   auto refuse = [&](const char* code, std::string message) {
     return ApiError::badRequest(r.errorCode.value_or(code), std::move(message));
   };
@@ -168,6 +222,14 @@ Result<StoredObject> ObjectStore::uploadedObject(const std::string& key, UploadK
   if (!o || o->kind != kind || o->ownerUserId != owner || (target && o->targetId != target))
     return ApiError::badRequest(code, "The uploaded file was not found.");
   if (o->uploadedAt.empty()) return ApiError::badRequest(code, "The file has not been uploaded yet.");
+  {
+    // An upload past its keeping time may be swept at any moment, so it is
+    // not attached any more.
+    auto c = db_.connect();
+    auto st = c.query("SELECT upload_expires_at_ms FROM objects WHERE key = ?", key);
+    if (!st.step() || st.integer(0) < abandonedBeforeMs(clock::nowMs()))
+      return ApiError::badRequest(code, "The upload has expired; upload the file again.");
+  }
   return *o;
 }
 

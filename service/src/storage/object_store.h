@@ -5,6 +5,7 @@
 // and emoji are public and have stable addresses.
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -63,6 +64,12 @@ class ObjectStore {
   std::optional<StoredObject> find(const std::string& key);
   /// Deletes the object and its file (replaced icons, deleted messages).
   void remove(const std::string& key);
+  /// Uploads nothing names are kept this long after their upload window
+  /// closes, then removed; attaching one later is refused.
+  void setAbandonedAfter(std::chrono::seconds keep) { abandonedAfter_ = keep; }
+  /// Removes uploads that no message, profile, server or emoji names and
+  /// whose keeping time is over; returns how many went.
+  int removeAbandoned();
 
   /// Stable address for public kinds; for attachments an access URL valid an hour.
   std::string publicUrl(const std::string& key) const;
@@ -80,11 +87,15 @@ class ObjectStore {
 
  private:
   std::filesystem::path fileFor(const std::string& key) const;
+  /// Uploads whose window ended before this (in ms) are past their keeping time.
+  std::int64_t abandonedBeforeMs(std::int64_t nowMs) const;
 
   store::Db& db_;
   std::filesystem::path root_;
   std::string key_;
   std::string origin_;
+  std::chrono::seconds abandonedAfter_{86400};
+  std::atomic<std::int64_t> lastSweepMs_{0};
 };
 
 }  // namespace vesmoro::storage

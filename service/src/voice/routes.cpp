@@ -3,6 +3,9 @@
 // see that room (the server's group for channels, each member for calls).
 #include <nlohmann/json.hpp>
 
+#include <mutex>
+#include <unordered_map>
+
 #include "admin/moderation.h"
 #include "app/api_routes.h"
 #include "chat/access.h"
@@ -227,6 +230,53 @@ HandlerResult ping(app::Services& s, Request& r) {
   return Response::noContent();
 }
 
+// --- leaving with the last connection -------------------------------------
+
+/// Counts each user's returns, so a grace timer knows whether the connection
+/// it was started for is still the last one seen.
+class Returns {
+ public:
+  std::uint64_t bump(const std::string& userId) {
+    std::lock_guard lock(mutex_);
+    return ++generation_[userId];
+  }
+  std::uint64_t current(const std::string& userId) {
+    std::lock_guard lock(mutex_);
+    return generation_[userId];
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::uint64_t> generation_;
+};
+
+/// Takes a user whose client is gone out of the room they were in, telling
+/// its people as a leave does.
+void dropFromVoice(app::Services& s, const std::string& userId) {
+  std::optional<Room> room;
+  {
+    auto c = s.db.connect();
+    auto session = sessionOf(c, userId);
+    if (!session || !exitRoom(c, session->room.scope, session->room.id, userId)) return;
+    room = session->room;
+  }
+  if (auto who = participant(s, userId)) announceLeft(s, *room, *who);
+}
+
+/// A client that vanished (crash, lost network) never sends its leave; once
+/// the grace period passes without a new connection of theirs, they go.
+void leaveWithLastConnection(app::Services& s) {
+  auto returns = std::make_shared<Returns>();
+  s.hub.onUserOnline([returns](const std::string& userId) { returns->bump(userId); });
+  s.hub.onUserOffline([&s, returns](const std::string& userId) {
+    const auto seen = returns->bump(userId);
+    s.after(std::chrono::seconds(s.options.voiceGraceSeconds), [&s, returns, userId, seen] {
+      if (returns->current(userId) != seen || s.hub.isOnline(userId)) return;
+      dropFromVoice(s, userId);
+    });
+  });
+}
+
 }  // namespace
 
 void registerRoutes(http::Router& router, app::Services& s) {
@@ -243,6 +293,7 @@ void registerRoutes(http::Router& router, app::Services& s) {
     if (!session || session->room.scope != Scope::Channel || session->room.serverId != serverId) return std::nullopt;
     return session->room.id;
   });
+  leaveWithLastConnection(s);
   const app::ApiRoutes bind(router, s);
   const std::string C = "/channels/{channel:uuid}/voice";
   const std::string V = "/conversations/{conversation}/voice";
