@@ -35,12 +35,12 @@ async function ok(who: SignedIn, method: string, apiPath: string, body?: unknown
   return res.body;
 }
 
-async function signIn(context: BrowserContext, who: SignedIn): Promise<Page> {
+async function signIn(context: BrowserContext, who: SignedIn, theme: string): Promise<Page> {
   const page = await context.newPage();
   page.on('pageerror', (e) => console.error(`[page ${who.user.username}]`, e.message));
-  await page.evaluateOnNewDocument(() => {
-    localStorage.setItem('vesmoro-settings', JSON.stringify({ version: 1, state: { theme: 'amber', localePreference: 'en' } }));
-  });
+  await page.evaluateOnNewDocument((chosen) => {
+    localStorage.setItem('vesmoro-settings', JSON.stringify({ version: 1, state: { theme: chosen, localePreference: 'en' } }));
+  }, theme);
   await page.setViewport({ width: 1440, height: 900 });
   await page.goto(`http://127.0.0.1:${PORT}/index.html`, { waitUntil: 'networkidle0' });
   await page.waitForSelector('input[name="identifier"]');
@@ -113,8 +113,9 @@ describe('conversations and friends with two people', { concurrency: false }, ()
     await ok(alice, 'POST', `/friends/requests/${incoming[0].friendshipId}/accept`);
     serverId = (await ok(alice, 'POST', '/servers', { name: 'Harbor Crew' })).id;
     open.browser = await launchBrowser();
-    alicePage = await signIn(await open.browser.browser.createBrowserContext(), alice);
-    bobPage = await signIn(await open.browser.browser.createBrowserContext(), bob);
+    alicePage = await signIn(await open.browser.browser.createBrowserContext(), alice, 'amber');
+    // Bob sees the screens in a light theme, so pictures of both kinds are kept.
+    bobPage = await signIn(await open.browser.browser.createBrowserContext(), bob, 'gunisigi');
   });
 
   test('Alice finds Bob by search and asks; Bob sees the request live, accepts, and both list each other online', async () => {
@@ -204,6 +205,7 @@ describe('conversations and friends with two people', { concurrency: false }, ()
     await bobPage.click(inboxItem(await directId()));
     await waitText(bobPage, '.dm-invite-card', 'Harbor Crew', 20000);
     await waitText(bobPage, '.dm-invite-card', '24-hour invite');
+    await shoot(bobPage, 'invite-card');
     await press(bobPage, '.dm-invite-card', 'Join');
     await bobPage.waitForSelector('.channel-panel .channel-tree', { timeout: 20000 });
     const members = await ok(alice, 'GET', `/servers/${serverId}/members`);

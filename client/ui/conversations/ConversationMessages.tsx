@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 import { loadOlderConversationMessages } from "../../core/conversations/conversationActions";
 import { useConversationStore } from "../../core/conversations/conversationStore";
 import type { Message } from "../../core/records/types";
@@ -10,6 +10,7 @@ import { FriendMessageRow } from "./FriendMessageRow";
 
 const NO_MESSAGES: readonly Message[] = [];
 const LOAD_OLDER_PX = 100;
+const AT_BOTTOM_PX = 24;
 
 function Lead({ facts, avatarUrl }: { facts: ConversationFacts; avatarUrl: string | null }) {
   const t = useT();
@@ -49,6 +50,18 @@ export function ConversationMessages({ conversationId, facts, avatarUrl, meId }:
     seen.current = { count: messages.length, firstId, fromBottom: el.scrollHeight - el.clientHeight - el.scrollTop };
   }, [messages]);
 
+  // Rows that grow after they are shown (an invite card's lookup, a link preview) keep a reader at the bottom there.
+  const rows = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const el = scroller.current;
+    if (!el || !rows.current || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => {
+      if (seen.current.fromBottom < AT_BOTTOM_PX) el.scrollTop = el.scrollHeight;
+    });
+    observer.observe(rows.current);
+    return () => observer.disconnect();
+  }, []);
+
   const loadOlder = () => {
     if (conversationId && hasMore && !loading) void loadOlderConversationMessages(conversationId);
   };
@@ -73,9 +86,11 @@ export function ConversationMessages({ conversationId, facts, avatarUrl, meId }:
       ) : (
         !(loading && messages.length === 0) && <Lead facts={facts} avatarUrl={avatarUrl} />
       )}
-      {messages.map((m) => (
-        <FriendMessageRow key={m.id} message={m} own={m.authorId === meId} />
-      ))}
+      <div className="friends-chat-rows" ref={rows}>
+        {messages.map((m) => (
+          <FriendMessageRow key={m.id} message={m} own={m.authorId === meId} />
+        ))}
+      </div>
     </div>
   );
 }

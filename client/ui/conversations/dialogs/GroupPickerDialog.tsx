@@ -4,8 +4,7 @@ import { useT } from "../../i18n";
 import { Modal } from "../../shell/Dialog/Modal";
 import { byDisplayName } from "../../friends/contacts";
 import { SocialAvatar } from "../../friends/Person";
-
-export const GROUP_NAME_MAX = 64;
+import { GroupNameForm } from "./GroupNameForm";
 
 interface Props {
   title: string;
@@ -45,26 +44,18 @@ export function GroupPickerDialog({ title, description, confirmLabel, candidates
         {title}
       </h2>
       <p className="modal-body">{description}</p>
-      <form
-        className="modal-form"
-        onSubmit={(e) => {
-          e.preventDefault();
-          void submit();
-        }}
+      <GroupNameForm
+        label={`${t("social.groupPicker.optionalKicker")} / ${t("social.groupPicker.nameTitle")}`}
+        name="group-name"
+        value={name}
+        placeholder={t("social.groupPicker.namePlaceholder")}
+        busy={busy}
+        submitLabel={busy ? t("social.groupPicker.saving") : confirmLabel}
+        canSubmit={chosen.size > 0}
+        onChange={setName}
+        onSubmit={() => void submit()}
+        onCancel={onClose}
       >
-        <label className="field">
-          <span className="field-label">
-            {t("social.groupPicker.optionalKicker")} / {t("social.groupPicker.nameTitle")}
-          </span>
-          <input
-            name="group-name"
-            value={name}
-            maxLength={GROUP_NAME_MAX}
-            placeholder={t("social.groupPicker.namePlaceholder")}
-            disabled={busy}
-            onChange={(e) => setName(e.target.value.slice(0, GROUP_NAME_MAX))}
-          />
-        </label>
         <div className="group-picker-head">
           <span className="kicker">{t("social.groupPicker.friendsKicker")}</span>
           <strong>{t("social.groupPicker.peopleTitle")}</strong>
@@ -90,15 +81,7 @@ export function GroupPickerDialog({ title, description, confirmLabel, candidates
             ))}
           </ul>
         )}
-        <div className="modal-actions">
-          <button type="button" className="button is-ghost" disabled={busy} onClick={onClose}>
-            {t("common.cancel")}
-          </button>
-          <button type="submit" className="button is-primary" disabled={busy || chosen.size === 0}>
-            {busy ? t("social.groupPicker.saving") : confirmLabel}
-          </button>
-        </div>
-      </form>
+      </GroupNameForm>
     </Modal>
   );
 }

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { useT } from "../../i18n";
 import { Modal } from "../../shell/Dialog/Modal";
-import { GROUP_NAME_MAX } from "./GroupPickerDialog";
+import { GROUP_NAME_MAX, GroupNameForm } from "./GroupNameForm";
 
 /** Renaming a group the user owns; the field starts with the current name. */
 export function RenameGroupDialog({ current, onSubmit, onClose }: { current: string; onSubmit(name: string): Promise<boolean>; onClose(): void }) {
@@ -23,35 +23,18 @@ export function RenameGroupDialog({ current, onSubmit, onClose }: { current: str
         {t("social.rename.title")}
       </h2>
       <p className="modal-body">{t("social.rename.body")}</p>
-      <form
-        className="modal-form"
-        onSubmit={(e) => {
-          e.preventDefault();
-          void submit();
-        }}
-      >
-        <label className="field">
-          <span className="field-label">
-            {t("social.rename.headingKicker")} / {t("social.rename.heading")}
-          </span>
-          <input
-            name="group-title"
-            value={name}
-            maxLength={GROUP_NAME_MAX}
-            placeholder={t("social.rename.placeholder")}
-            disabled={busy}
-            onChange={(e) => setName(e.target.value.slice(0, GROUP_NAME_MAX))}
-          />
-        </label>
-        <div className="modal-actions">
-          <button type="button" className="button is-ghost" disabled={busy} onClick={onClose}>
-            {t("common.cancel")}
-          </button>
-          <button type="submit" className="button is-primary" disabled={busy || trimmed === ""}>
-            {busy ? t("social.rename.saving") : t("social.rename.submit")}
-          </button>
-        </div>
-      </form>
+      <GroupNameForm
+        label={`${t("social.rename.headingKicker")} / ${t("social.rename.heading")}`}
+        name="group-title"
+        value={name}
+        placeholder={t("social.rename.placeholder")}
+        busy={busy}
+        submitLabel={busy ? t("social.rename.saving") : t("social.rename.submit")}
+        canSubmit={trimmed !== ""}
+        onChange={setName}
+        onSubmit={() => void submit()}
+        onCancel={onClose}
+      />
     </Modal>
   );
 }
