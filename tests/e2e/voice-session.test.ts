@@ -133,7 +133,9 @@ describe('voice session in the client', { skip: canRun ? false : 'needs root, a 
     await bob.click('.share-dialog .modal-actions .button.is-primary');
     await alice.waitForSelector(`${occupant(voiceChannelId, bobId)} .voice-mini-live`, WAIT);
     await alice.click(`${occupant(voiceChannelId, bobId)} .voice-mini-live`);
-    await until('alice decodes the share', async () => (await inboundOf(alice, 'video')).framesDecoded > 0, WAIT_MS);
+    // Software encoding of the share is the slowest step on a busy machine.
+    await until('share packets reach alice', async () => (await inboundOf(alice, 'video')).packets > 0, 2 * WAIT_MS);
+    await until('alice decodes the share', async () => (await inboundOf(alice, 'video')).framesDecoded > 0, 2 * WAIT_MS);
   });
 
   test('leaving removes the participant for the other', async () => {
