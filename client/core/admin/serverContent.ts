@@ -20,15 +20,27 @@ export async function createInvite(serverId: string, kind: "24h" | "unlimited"):
   }
 }
 
+/** The toasts of a direct invite; the member list words them as the workspace does. */
+export interface InviteWording {
+  alreadyMember: string;
+  sent: string;
+}
+const MODERATION_WORDING: InviteWording = { alreadyMember: "moderation.toast.inviteAlreadyMember", sent: "moderation.toast.inviteSent" };
+
+export type DirectInviteOutcome = { kind: "sent"; conversationId: string | null } | { kind: "alreadyMember" } | { kind: "failed" };
+
 /**
  * Sends a person an invite by direct message, unless they are already in the
- * server's member list (loaded first when we do not have it).
+ * server's member list (loaded first when we do not have it). `names` fills
+ * the toasts: `name` (also given as `member`) and `server`.
  */
 export async function sendDirectInvite(
   serverId: string,
   userId: string,
   names: { name: string; server: string },
-): Promise<"sent" | "alreadyMember" | "failed"> {
+  wording: InviteWording = MODERATION_WORDING,
+): Promise<DirectInviteOutcome> {
+  const values = { ...names, member: names.name };
   try {
     let members = useServerStore.getState().members[serverId];
     if (!members) {
@@ -36,16 +48,17 @@ export async function sendDirectInvite(
       useServerStore.getState().setMembers(serverId, members);
     }
     if (members.some((m) => m.userId === userId)) {
-      toast.info(t("moderation.toast.inviteAlreadyMember", names));
-      return "alreadyMember";
+      toast.info(t(wording.alreadyMember, values));
+      return { kind: "alreadyMember" };
     }
     const answer = await serverApi.sendDirectInvite(serverId, userId);
-    if (answer?.conversationId) await reloadConversationSummary(answer.conversationId);
-    toast.success(t("moderation.toast.inviteSent", names));
-    return "sent";
+    const conversationId = answer?.conversationId ?? null;
+    if (conversationId) await reloadConversationSummary(conversationId);
+    toast.success(t(wording.sent, values));
+    return { kind: "sent", conversationId };
   } catch (error) {
     toast.error(describeApiError(error, "social.serverInviteSendFailed"));
-    return "failed";
+    return { kind: "failed" };
   }
 }
 

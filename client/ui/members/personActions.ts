@@ -5,6 +5,7 @@
  */
 import { describeApiError } from "../../core/api/describeApiError";
 import { conversationApi } from "../../core/api/conversationApi";
+import { sendDirectInvite } from "../../core/admin/serverContent";
 import { serverApi } from "../../core/api/serverApi";
 import { friendsApi } from "../../core/api/socialApi";
 import { useConversationStore } from "../../core/conversations/conversationStore";
@@ -88,37 +89,23 @@ export async function setBlocked(userId: string, name: string, block: boolean, w
   }
 }
 
-/** Whether the person is in the server, from the cached member list or a fresh one. */
-async function isMemberOf(serverId: string, userId: string): Promise<boolean> {
-  let list = useServerStore.getState().members[serverId];
-  if (!list) {
-    list = await serverApi.getMembers(serverId);
-    useServerStore.getState().setMembers(serverId, list);
-  }
-  return list.some((m) => m.userId === userId);
-}
+const WORKSPACE_WORDING = { alreadyMember: "app.page.inviteMemberAlreadyThere", sent: "app.page.serverInviteSent" };
 
-/** Sends a person a 24-hour invite to one of the user's servers through their direct conversation. */
+/**
+ * Sends a person a 24-hour invite to one of the user's servers through their
+ * direct conversation, then opens that conversation.
+ */
 export async function inviteToServer(server: Server, person: Person, wording: "workspace" | "author"): Promise<boolean> {
-  const values: Record<string, string> = { [wording === "workspace" ? "member" : "name"]: person.displayName, server: server.name };
-  try {
-    if (await isMemberOf(server.id, person.userId)) {
-      toast.info(t(wording === "workspace" ? "app.page.inviteMemberAlreadyThere" : "moderation.toast.inviteAlreadyMember", values));
-      return false;
-    }
-    const answer = await serverApi.sendDirectInvite(server.id, person.userId);
-    await reloadFriendsOverview();
-    const id = knownDirectConversation(person.userId, answer.conversationId ?? null);
-    if (id) await reloadConversationSummary(id);
-    goHome();
-    if (id) useWorkspaceStore.getState().selectConversation(id);
-    else useWorkspaceStore.getState().selectDirectContact({ ...person, directConversationId: null });
-    toast.success(t(wording === "workspace" ? "app.page.serverInviteSent" : "moderation.toast.inviteSent", values));
-    return true;
-  } catch (error) {
-    toast.error(describeApiError(error, "social.serverInviteSendFailed"));
-    return false;
-  }
+  const names = { name: person.displayName, server: server.name };
+  const outcome = await sendDirectInvite(server.id, person.userId, names, wording === "workspace" ? WORKSPACE_WORDING : undefined);
+  if (outcome.kind !== "sent") return false;
+  await reloadFriendsOverview();
+  const id = knownDirectConversation(person.userId, outcome.conversationId);
+  if (id && id !== outcome.conversationId) await reloadConversationSummary(id);
+  goHome();
+  if (id) useWorkspaceStore.getState().selectConversation(id);
+  else useWorkspaceStore.getState().selectDirectContact({ ...person, directConversationId: null });
+  return true;
 }
 
 /** The next page of a server's member directory, when there is one and none is loading. */
