@@ -129,7 +129,8 @@ test('tampered, expired and unknown uploads are refused', async () => {
 });
 
 test('uploads nothing names are removed after their keeping time; one a profile names stays', async () => {
-  const short = await startService({ extraArgs: ['--upload-cleanup-seconds', '3'] });
+  // Ten seconds: the kept avatar must be uploaded and completed within it, even on a busy machine.
+  const short = await startService({ extraArgs: ['--upload-cleanup-seconds', '10'] });
   try {
     const me = await registerUser(short, 'sweeper');
     const start = (fileName: string) =>
@@ -144,11 +145,11 @@ test('uploads nothing names are removed after their keeping time; one a profile 
     assert.equal((await fetch(abandoned.publicUrl)).status, 200);
 
     // Each new upload session sweeps; start them until the abandoned file is gone.
-    const deadline = Date.now() + 15000;
+    const deadline = Date.now() + 40000;
     while ((await fetch(abandoned.publicUrl)).status !== 404) {
       assert.ok(Date.now() < deadline, 'the abandoned upload was never removed');
       assert.equal((await start('next.png')).status, 200);
-      await new Promise((r) => setTimeout(r, 250));
+      await new Promise((r) => setTimeout(r, 500));
     }
     assert.equal((await fetch(kept.publicUrl)).status, 200, 'the avatar in use stays');
     assert.equal((await complete(abandoned.objectKey)).status, 400);
