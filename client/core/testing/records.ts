@@ -1,4 +1,4 @@
-import type { Channel, Message, Reaction, ServerMember } from "../records/types";
+import type { Channel, Message, Reaction, Role, ServerMember } from "../records/types";
 
 /** Small record builders for store tests: only what a test names differs. */
 export function message(id: string, over: Partial<Message> = {}): Message {
@@ -60,4 +60,18 @@ export function channel(id: string, over: Partial<Channel> = {}): Channel {
 
 export function unicode(emoji: string, count: number, mine = false): Reaction {
   return { key: emoji, kind: "unicode", unicodeEmoji: emoji, customEmoji: null, count, reactedByCurrentUser: mine };
+}
+
+export function role(id: string, position: number, over: Partial<Role> = {}): Role {
+  return {
+    id,
+    name: id,
+    colorHex: null,
+    permissions: [],
+    position,
+    isSystemDefault: false,
+    displaySeparately: false,
+    mentionable: false,
+    ...over,
+  };
 }

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { ActorContext } from "../../core/admin/hierarchy";
 import { reorderedRoleIds } from "../../core/admin/roles";
-import type { Role, Server } from "../../core/records/types";
-import { member } from "../../core/testing/records";
+import type { Server } from "../../core/records/types";
+import { member, role } from "../../core/testing/records";
 import { railOffersSettings } from "../servers/ServerRail/ServerRail";
 import { emojiFileAccepted } from "./sections/EmojisSection";
 import { filterMembers, memberAbilities } from "./sections/MembersSection";
@@ -11,18 +11,6 @@ import { firstSection, inviteAccess, inviteLifetime, settingsSections } from "./
 
 const server = (permissions: string[], ownerId = "owner") =>
   ({ id: "s", name: "S", iconUrl: null, backgroundUrl: null, ownerId, currentUserPermissions: permissions }) as unknown as Server;
-
-const role = (id: string, position: number, over: Partial<Role> = {}): Role => ({
-  id,
-  name: id,
-  colorHex: null,
-  permissions: [],
-  position,
-  isSystemDefault: false,
-  displaySeparately: false,
-  mentionable: false,
-  ...over,
-});
 
 describe("who sees which section", () => {
   const everything = ["general", "permissions", "roles", "reactionRoles", "emojis", "members", "moderation", "bans", "invites"];

@@ -1,16 +1,13 @@
 import { cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { serverApi } from "../../../core/api/serverApi";
-import type { Channel, ChannelCategory, PermissionOverride, Role, Server } from "../../../core/records/types";
+import type { Channel, ChannelCategory, PermissionOverride, Server } from "../../../core/records/types";
 import * as loader from "../../../core/servers/serverLoader";
 import { useServerStore } from "../../../core/servers/serverStore";
 import { useAuthStore } from "../../../core/session/authStore";
-import { member } from "../../../core/testing/records";
+import { member, role } from "../../../core/testing/records";
 import { t } from "../../i18n";
 import { PermissionsSection } from "./PermissionsSection";
-
-const role = (id: string, position: number, isSystemDefault = false) =>
-  ({ id, name: id, colorHex: null, permissions: [], position, isSystemDefault, displaySeparately: false, mentionable: false }) as Role;
 
 const stored: PermissionOverride[] = [
   // An empty rule as the service holds it: the settings section sends it back untouched.
@@ -26,7 +23,7 @@ beforeEach(() => {
   s.reset();
   // The user edits channels and sees everything about them, but holds no right to ban.
   s.setServers([{ id: "s1", name: "S", ownerId: "owner", currentUserPermissions: ["EditChannels", "ViewChannel", "SendMessages"] } as unknown as Server]);
-  s.setRoles("s1", [role("everyone", 0, true), role("helpers", 2), role("fans", 1)]);
+  s.setRoles("s1", [role("everyone", 0, { isSystemDefault: true }), role("helpers", 2), role("fans", 1)]);
   s.setMembers("s1", [member("me"), member("u2")]);
   s.setCategories("s1", [{ id: "cat-b", serverId: "s1", name: "B", position: 2 }, { id: "cat-a", serverId: "s1", name: "A", position: 1 }] as ChannelCategory[]);
   s.setChannels("s1", [] as Channel[]);

@@ -1,25 +1,13 @@
 import { cleanup, fireEvent, render } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { serverApi } from "../../../core/api/serverApi";
-import type { Role, Server } from "../../../core/records/types";
+import type { Server } from "../../../core/records/types";
 import * as loader from "../../../core/servers/serverLoader";
 import { useServerStore } from "../../../core/servers/serverStore";
 import { useAuthStore } from "../../../core/session/authStore";
-import { member } from "../../../core/testing/records";
+import { member, role } from "../../../core/testing/records";
 import { t } from "../../i18n";
 import { RolesSection } from "./RolesSection";
-
-const role = (id: string, position: number, over: Partial<Role> = {}): Role => ({
-  id,
-  name: id,
-  colorHex: null,
-  permissions: [],
-  position,
-  isSystemDefault: false,
-  displaySeparately: false,
-  mentionable: false,
-  ...over,
-});
 
 // "me" holds "mods" (rank 5) with ManageRoles: "top" and "mods" are out of reach.
 const ROLES = [role("everyone", 0, { isSystemDefault: true, name: "@everyone" }), role("top", 9), role("mods", 5), role("helpers", 3), role("fans", 1)];
