@@ -167,7 +167,8 @@ describe('voice views', { skip: canRun ? false : 'needs root, a built vesmoro-me
     await bob.page.click(`${view} .voice-leave`);
     await bob.page.waitForSelector('.is-chat-panel', { timeout: 20000 });
     await waitCardState(alice.page, bob.id, null);
-    assert.equal(await bob.page.$('button[aria-label="Ses kanalından ayrıl"]'), null, 'no voice buttons once out of voice');
+    // The card's voice buttons go once the leave has finished.
+    await bob.page.waitForFunction(() => !document.querySelector('button[aria-label="Ses kanalından ayrıl"]'), { timeout: REMOTE_MS });
   });
 
   test('a recorded voice message is sent as an audio attachment', async () => {
