@@ -178,7 +178,9 @@ export function Composer(props: ComposerProps) {
     setBusy((n) => n + 1);
     try {
       const sent = await target.send(text, previewFields);
-      if (!sent && (store().drafts[target.key]?.text ?? "") === "") store().setDraft(target.key, { text, ranges: [] });
+      // The first message to a contact may have created the conversation meanwhile: the text goes back where the input now is.
+      const now = seat.current?.key ?? target.key;
+      if (!sent && (store().drafts[now]?.text ?? "") === "") store().setDraft(now, { text, ranges: [] });
     } finally {
       inFlight.current -= 1;
       setBusy((n) => n - 1);

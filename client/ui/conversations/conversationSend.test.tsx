@@ -95,4 +95,17 @@ describe("the composer for a conversation", () => {
     fireEvent.keyDown(input, { key: "Enter" });
     expect(send).toHaveBeenCalledTimes(1);
   });
+
+  it("a failed first message to a contact whose conversation was created meanwhile comes back in that conversation's input", async () => {
+    let finish: (ok: boolean) => void = () => undefined;
+    const send = vi.fn(() => new Promise<boolean>((resolve) => (finish = resolve)));
+    const seat = (key: string) => ({ key, placeholder: "", typing: vi.fn(), send });
+    const view = render(<Composer conversation={seat("contact:u2")} />);
+    fireEvent.change(view.container.querySelector("textarea")!, { target: { value: "first words" } });
+    fireEvent.keyDown(view.container.querySelector("textarea")!, { key: "Enter" });
+    view.rerender(<Composer conversation={seat("c9")} />);
+    await act(async () => finish(false));
+    await waitFor(() => expect(view.container.querySelector("textarea")!.value).toBe("first words"));
+    expect(useComposerStore.getState().drafts["contact:u2"]?.text ?? "").toBe("");
+  });
 });
