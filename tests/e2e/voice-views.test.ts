@@ -175,7 +175,8 @@ describe('voice views', { skip: canRun ? false : 'needs root, a built vesmoro-me
     const page = bob.page;
     await page.waitForSelector('.voice-message-start:not([disabled])');
     await page.click('.voice-message-start');
-    await page.waitForFunction(() => document.querySelector('.voice-message-time')?.textContent === '0:01', { timeout: 10000 });
+    // A busy page may tick past 0:01 between two looks: at least a second is enough.
+    await page.waitForFunction(() => /^0:(0[1-9]|[1-5]\d)$/.test(document.querySelector('.voice-message-time')?.textContent ?? ''), { timeout: REMOTE_MS });
     await page.click('.voice-message-stop');
     await page.waitForSelector('.composer-attachment[data-file-name^="voice-"]', { timeout: 10000 });
     const name = await page.$eval('.composer-attachment[data-file-name^="voice-"]', (e) => (e as HTMLElement).dataset.fileName!);
