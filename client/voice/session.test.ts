@@ -23,7 +23,7 @@ import { runtime } from "./runtime";
 import * as session from "./session";
 import { registerVoiceSoundPlayer } from "./soundCue";
 import { startScreenShare, toggleCamera, updateScreenSharePreferences } from "./screenShare";
-import { calls, captureBehaviour, connectBehaviour, FakeParticipant, FakePublication, rooms } from "./testing/fakeLivekit";
+import { calls, captureBehaviour, connectBehaviour, FakeParticipant, FakePublication, FakeRemoteAudioTrack, rooms } from "./testing/fakeLivekit";
 
 const store = () => useVoiceStore.getState();
 const toasts = () => useToastStore.getState().toasts.map((x) => x.message);
@@ -316,5 +316,41 @@ describe("screen share and camera", () => {
     await Promise.all([toggleCamera(true), toggleCamera(true)]);
     expect(calls.filter((c) => c.startsWith("camera:"))).toEqual(["camera:true"]);
     expect(store().cameraStarting).toBe(false);
+  });
+});
+
+describe("deafen", () => {
+  function speaker(id: string) {
+    const p = new FakeParticipant(id);
+    const track = new FakeRemoteAudioTrack();
+    const pub = new FakePublication("microphone", track);
+    p.audioTrackPublications.set("microphone", pub);
+    p.trackPublications.set("microphone", pub);
+    p.isMicrophoneEnabled = true;
+    return { p, track };
+  }
+
+  it("detaches everyone, skips newcomers, and undeafening attaches all of them", async () => {
+    await session.joinVoiceChannel("v1");
+    const room = rooms[0]!;
+    const bob = speaker("bob");
+    room.remoteParticipants.set("bob", bob.p);
+    room.emit("participantConnected", bob.p);
+    expect(bob.track.attached).toHaveLength(1);
+
+    session.toggleDeafen();
+    await runtime.microphoneEnabledSyncPromise;
+    expect(bob.track.attached).toHaveLength(0);
+    expect(runtime.currentLocalAudioTrack).toBeNull();
+
+    const cy = speaker("cy");
+    room.remoteParticipants.set("cy", cy.p);
+    room.emit("participantConnected", cy.p);
+    expect(cy.track.attached).toHaveLength(0);
+
+    session.toggleDeafen();
+    await runtime.microphoneEnabledSyncPromise;
+    expect([bob.track.attached.length, cy.track.attached.length]).toEqual([1, 1]);
+    expect(store()).toMatchObject({ isDeafened: false, isMuted: false });
   });
 });

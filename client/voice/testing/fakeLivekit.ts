@@ -43,9 +43,24 @@ export class FakeLocalAudioTrack {
   }
 }
 
+/** A received audio track: attaching gives (or reuses) an audio element. */
+export class FakeRemoteAudioTrack {
+  mediaStreamTrack = mediaTrack("remote");
+  attached: HTMLAudioElement[] = [];
+  attach(el?: HTMLAudioElement) {
+    const target = el ?? document.createElement("audio");
+    this.attached.push(target);
+    return target;
+  }
+  detach(el: HTMLAudioElement) {
+    this.attached = this.attached.filter((x) => x !== el);
+  }
+  setVolume() {}
+}
+
 export class FakePublication {
   isMuted = false;
-  constructor(public source: string, public track: FakeLocalAudioTrack | null, public kind = "audio") {}
+  constructor(public source: string, public track: FakeLocalAudioTrack | FakeRemoteAudioTrack | null, public kind = "audio") {}
   get audioTrack() {
     return this.track;
   }
