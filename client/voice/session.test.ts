@@ -320,37 +320,35 @@ describe("screen share and camera", () => {
 });
 
 describe("deafen", () => {
-  function speaker(id: string) {
+  /** A remote participant with a microphone track arrives in the session's room. */
+  function speakerArrives(id: string) {
     const p = new FakeParticipant(id);
     const track = new FakeRemoteAudioTrack();
     const pub = new FakePublication("microphone", track);
     p.audioTrackPublications.set("microphone", pub);
     p.trackPublications.set("microphone", pub);
     p.isMicrophoneEnabled = true;
-    return { p, track };
+    rooms[0]!.remoteParticipants.set(id, p);
+    rooms[0]!.emit("participantConnected", p);
+    return track;
   }
 
   it("detaches everyone, skips newcomers, and undeafening attaches all of them", async () => {
     await session.joinVoiceChannel("v1");
-    const room = rooms[0]!;
-    const bob = speaker("bob");
-    room.remoteParticipants.set("bob", bob.p);
-    room.emit("participantConnected", bob.p);
-    expect(bob.track.attached).toHaveLength(1);
+    const bob = speakerArrives("bob");
+    expect(bob.attached).toHaveLength(1);
 
     session.toggleDeafen();
     await runtime.microphoneEnabledSyncPromise;
-    expect(bob.track.attached).toHaveLength(0);
+    expect(bob.attached).toHaveLength(0);
     expect(runtime.currentLocalAudioTrack).toBeNull();
 
-    const cy = speaker("cy");
-    room.remoteParticipants.set("cy", cy.p);
-    room.emit("participantConnected", cy.p);
-    expect(cy.track.attached).toHaveLength(0);
+    const cy = speakerArrives("cy");
+    expect(cy.attached).toHaveLength(0);
 
     session.toggleDeafen();
     await runtime.microphoneEnabledSyncPromise;
-    expect([bob.track.attached.length, cy.track.attached.length]).toEqual([1, 1]);
+    expect([bob.attached.length, cy.attached.length]).toEqual([1, 1]);
     expect(store()).toMatchObject({ isDeafened: false, isMuted: false });
   });
 });
