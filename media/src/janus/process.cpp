@@ -109,6 +109,9 @@ bool Process::start(std::string& error) {
     // Janus must not outlive us, even when we are killed.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(1);
+    // Janus runs in its private folder, so whatever it leaves behind (a core
+    // dump when it trips over its own teardown of live calls) goes with it.
+    if (::chdir(dir_.c_str()) != 0) ::_exit(1);
     const int devnull = ::open("/dev/null", O_RDONLY);
     if (devnull >= 0) ::dup2(devnull, 0);
     ::dup2(2, 1);  // Janus logs go to our stderr, never mixed into our stdout lines
@@ -142,7 +145,11 @@ void Process::stop() {
   pid_ = -1;
   ::kill(pid, SIGTERM);
   for (int i = 0; i < 50; ++i) {
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) break;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      if (WIFSIGNALED(status)) std::cerr << "janus ended by signal " << WTERMSIG(status) << " while stopping" << std::endl;
+      break;
+    }
     if (i == 49) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
