@@ -8,7 +8,7 @@ import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import type { Browser, ElementHandle, Page } from 'puppeteer-core';
-import { launchBrowser, type LaunchedBrowser } from '../support/browser.ts';
+import { launchBrowser, signInToApp, type LaunchedBrowser } from '../support/browser.ts';
 import { api, loginUser, startService, type RunningService, type SignedIn } from '../support/service.ts';
 
 const BUILD = process.env.VESMORO_BUILD_DIR ?? '';
@@ -55,15 +55,7 @@ async function openAs(browser: Browser, username: string): Promise<{ page: Page;
     run.dialogs.push(d.message());
     void d.dismiss();
   });
-  await page.evaluateOnNewDocument(() => {
-    localStorage.setItem('vesmoro-settings', JSON.stringify({ version: 1, state: { theme: 'amber', localePreference: 'en' } }));
-  });
-  await page.goto(`http://127.0.0.1:${PORT}/index.html`, { waitUntil: 'networkidle0' });
-  await page.waitForSelector('input[name="identifier"]');
-  await page.type('input[name="identifier"]', username);
-  await page.type('input[name="password"]', DEMO_PASSWORD);
-  await page.click('button[type="submit"]');
-  await page.waitForSelector('.workspace-page', { timeout: 20000 });
+  await signInToApp(page, `http://127.0.0.1:${PORT}`, username, DEMO_PASSWORD);
   return { page, auth: await loginUser(run.service!, username, DEMO_PASSWORD) };
 }
 

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import type { BrowserContext, Page } from 'puppeteer-core';
-import { launchBrowser, type LaunchedBrowser } from '../support/browser.ts';
+import { launchBrowser, signInToApp, type LaunchedBrowser } from '../support/browser.ts';
 import { api, registerUser, startService, type RunningService, type SignedIn } from '../support/service.ts';
 
 const BUILD = process.env.VESMORO_BUILD_DIR ?? '';
@@ -38,16 +38,8 @@ async function ok(who: SignedIn, method: string, apiPath: string, body?: unknown
 async function signIn(context: BrowserContext, who: SignedIn, theme: string): Promise<Page> {
   const page = await context.newPage();
   page.on('pageerror', (e) => console.error(`[page ${who.user.username}]`, e.message));
-  await page.evaluateOnNewDocument((chosen) => {
-    localStorage.setItem('vesmoro-settings', JSON.stringify({ version: 1, state: { theme: chosen, localePreference: 'en' } }));
-  }, theme);
   await page.setViewport({ width: 1440, height: 900 });
-  await page.goto(`http://127.0.0.1:${PORT}/index.html`, { waitUntil: 'networkidle0' });
-  await page.waitForSelector('input[name="identifier"]');
-  await page.type('input[name="identifier"]', who.user.username);
-  await page.type('input[name="password"]', who.password);
-  await page.click('button[type="submit"]');
-  await page.waitForSelector('.workspace-page', { timeout: 20000 });
+  await signInToApp(page, `http://127.0.0.1:${PORT}`, who.user.username, who.password, { theme });
   return page;
 }
 

@@ -5,7 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import type { Page } from 'puppeteer-core';
-import { launchBrowser, type LaunchedBrowser } from '../support/browser.ts';
+import { launchBrowser, signInToApp, type LaunchedBrowser } from '../support/browser.ts';
 import type { HubConnection } from '@microsoft/signalr';
 import { connectHub } from '../support/hub.ts';
 import { api, loginUser, startService, type RunningService, type SignedIn } from '../support/service.ts';
@@ -34,15 +34,7 @@ async function signIn(identifier: string): Promise<Page> {
   const context = await open.browser!.browser.createBrowserContext();
   const page = await context.newPage();
   page.on('pageerror', (e) => console.error(`[page ${identifier}]`, e.message));
-  await page.evaluateOnNewDocument(() => {
-    localStorage.setItem('vesmoro-settings', JSON.stringify({ version: 1, state: { theme: 'amber', localePreference: 'en' } }));
-  });
-  await page.goto(`http://127.0.0.1:${PORT}/index.html`, { waitUntil: 'networkidle0' });
-  await page.waitForSelector('input[name="identifier"]');
-  await page.type('input[name="identifier"]', identifier);
-  await page.type('input[name="password"]', PASSWORD);
-  await page.click('button[type="submit"]');
-  await page.waitForSelector('.workspace-page', { timeout: 20000 });
+  await signInToApp(page, `http://127.0.0.1:${PORT}`, identifier, PASSWORD);
   await page.waitForSelector('.member-list .member-card', { timeout: 20000 });
   return page;
 }

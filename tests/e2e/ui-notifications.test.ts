@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import type { Page } from 'puppeteer-core';
-import { launchBrowser, type LaunchedBrowser } from '../support/browser.ts';
+import { launchBrowser, signInToApp, type LaunchedBrowser } from '../support/browser.ts';
 import { api, loginUser, registerUser, startService, type RunningService, type SignedIn } from '../support/service.ts';
 
 const BUILD = process.env.VESMORO_BUILD_DIR ?? '';
@@ -63,15 +63,6 @@ async function clickEntry(text: string): Promise<void> {
   await page.waitForFunction(() => !document.querySelector('.notification-center'));
 }
 
-async function signIn(): Promise<void> {
-  await page.goto(`http://127.0.0.1:${PORT}/index.html`, { waitUntil: 'networkidle0' });
-  await page.waitForSelector('input[name="identifier"]');
-  await page.type('input[name="identifier"]', 'alice');
-  await page.type('input[name="password"]', PASSWORD);
-  await page.click('button[type="submit"]');
-  await page.waitForSelector('.workspace-page', { timeout: 20000 });
-}
-
 before(async () => {
   service = open.service = await startService({ port: PORT, demoData: true, webRoot: WEB_ROOT });
   [alice, bob] = await Promise.all(['alice', 'bob'].map((n) => loginUser(service, n, PASSWORD)));
@@ -87,10 +78,7 @@ before(async () => {
   open.browser = await launchBrowser();
   page = await (await open.browser.browser.createBrowserContext()).newPage();
   page.on('pageerror', (e) => console.error('[page alice]', e.message));
-  await page.evaluateOnNewDocument(() => {
-    localStorage.setItem('vesmoro-settings', JSON.stringify({ version: 1, state: { theme: 'amber', localePreference: 'en' } }));
-  });
-  await signIn();
+  await signInToApp(page, `http://127.0.0.1:${PORT}`, 'alice', PASSWORD);
   await page.waitForSelector(`.is-chat-panel[data-channel-id="${general}"]`, { timeout: 15000 });
 });
 

@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { crc32, deflateSync } from 'node:zlib';
 import type { BrowserContext, ElementHandle, Page } from 'puppeteer-core';
-import { launchBrowser, type LaunchedBrowser } from '../support/browser.ts';
+import { launchBrowser, signInToApp, type LaunchedBrowser } from '../support/browser.ts';
 import { api, loginUser, startService, type RunningService, type SignedIn } from '../support/service.ts';
 
 const BUILD = process.env.VESMORO_BUILD_DIR ?? '';
@@ -59,14 +59,7 @@ async function signedInPage(context: BrowserContext, identifier: string): Promis
   const page = await context.newPage();
   page.on('pageerror', (e) => console.error(`[page ${identifier}]`, e.message));
   page.on('dialog', (d) => void (d.type() === 'confirm' ? d.accept() : d.dismiss()));
-  await page.evaluateOnNewDocument(() => {
-    localStorage.setItem('vesmoro-settings', JSON.stringify({ version: 1, state: { theme: 'amber', localePreference: 'en' } }));
-  });
-  await page.goto(`http://127.0.0.1:${PORT}/index.html`, { waitUntil: 'domcontentloaded', timeout: 60000 });
-  await page.waitForSelector('input[name="identifier"]', { timeout: 30000 });
-  await page.type('input[name="identifier"]', identifier);
-  await page.type('input[name="password"]', PASSWORD);
-  await page.click('button[type="submit"]');
+  await signInToApp(page, `http://127.0.0.1:${PORT}`, identifier, PASSWORD);
   await page.waitForSelector('.channel-server-trigger', { timeout: 20000 });
   return { login: await loginUser(service, identifier, PASSWORD), page };
 }

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import type { BrowserContext, Page } from 'puppeteer-core';
-import { launchBrowser, type LaunchedBrowser } from '../support/browser.ts';
+import { launchBrowser, signInToApp, type LaunchedBrowser } from '../support/browser.ts';
 import { api, loginUser, startService, type RunningService, type SignedIn } from '../support/service.ts';
 
 const BUILD = process.env.VESMORO_BUILD_DIR ?? '';
@@ -52,15 +52,7 @@ async function signedInPage(context: BrowserContext, identifier: string): Promis
     dialogs.push(`${d.type()}:${d.message()}`);
     void (d.type() === 'confirm' ? d.accept() : d.dismiss());
   });
-  await page.evaluateOnNewDocument(() => {
-    localStorage.setItem('vesmoro-settings', JSON.stringify({ version: 1, state: { theme: 'amber', localePreference: 'en' } }));
-  });
-  await page.goto(`http://127.0.0.1:${PORT}/index.html`, { waitUntil: 'networkidle0' });
-  await page.waitForSelector('input[name="identifier"]');
-  await page.type('input[name="identifier"]', identifier);
-  await page.type('input[name="password"]', PASSWORD);
-  await page.click('button[type="submit"]');
-  await page.waitForSelector('.workspace-page', { timeout: 20000 });
+  await signInToApp(page, `http://127.0.0.1:${PORT}`, identifier, PASSWORD);
   return { login: await loginUser(service, identifier, PASSWORD), page, dialogs };
 }
 

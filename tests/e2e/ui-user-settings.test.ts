@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { deflateSync } from 'node:zlib';
 import type { BrowserContext, Page } from 'puppeteer-core';
-import { launchBrowser, type LaunchedBrowser } from '../support/browser.ts';
+import { launchBrowser, signInToApp, type LaunchedBrowser } from '../support/browser.ts';
 import { api, loginUser, startService, type RunningService } from '../support/service.ts';
 
 const BUILD = process.env.VESMORO_BUILD_DIR ?? '';
@@ -65,15 +65,7 @@ async function signIn(context: BrowserContext, identifier: string): Promise<Page
   const page = await context.newPage();
   page.on('pageerror', (e) => console.error('[page]', e.message));
   await page.setViewport({ width: 1440, height: 900 });
-  await page.evaluateOnNewDocument(() => {
-    if (!localStorage.getItem('vesmoro-settings'))
-      localStorage.setItem('vesmoro-settings', JSON.stringify({ version: 1, state: { theme: 'amber', localePreference: 'en' } }));
-  });
-  await page.goto(`http://127.0.0.1:${PORT}/index.html`, { waitUntil: 'domcontentloaded' });
-  await page.waitForSelector('input[name="identifier"]');
-  await page.type('input[name="identifier"]', identifier);
-  await page.type('input[name="password"]', PASSWORD);
-  await page.click('button[type="submit"]');
+  await signInToApp(page, `http://127.0.0.1:${PORT}`, identifier, PASSWORD, { keepStored: true });
   await page.waitForSelector('.profile-card', { timeout: 20000 });
   return page;
 }

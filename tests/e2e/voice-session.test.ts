@@ -7,6 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
+import { signInToApp } from '../support/browser.ts';
 import { mediaBinary, startMediaLab, until, type MediaLab, type Page } from '../support/media.ts';
 import { loginUser, startService, type RunningService } from '../support/service.ts';
 
@@ -70,11 +71,7 @@ describe('voice session in the client', { skip: canRun ? false : 'needs root, a 
       if (!localStorage.getItem('vesmoro-settings'))
         localStorage.setItem('vesmoro-settings', JSON.stringify({ version: 1, state: { localePreference: 'en', ...audio } }));
     }, audio);
-    await page.goto(`http://127.0.0.1:${PORT}/index.html`);
-    await page.waitForSelector('input[name="identifier"]');
-    await page.type('input[name="identifier"]', name);
-    await page.type('input[name="password"]', 'vesmoro-demo');
-    await page.click('button[type="submit"]');
+    await signInToApp(page, `http://127.0.0.1:${PORT}`, name, 'vesmoro-demo', null);
     await page.waitForSelector(`[data-voice-channel-id="${voiceChannelId}"]`, WAIT);
     return page;
   }

@@ -14,6 +14,7 @@ import net from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import type { Page } from 'puppeteer-core';
+import { signInToApp } from '../support/browser.ts';
 import { mediaBinary, startMediaLab, type MediaLab } from '../support/media.ts';
 import { api, loginUser, startService, type RunningService } from '../support/service.ts';
 
@@ -68,16 +69,8 @@ async function relayServiceInto(lab: MediaLab, dir: string): Promise<void> {
 
 async function signIn(page: Page, identifier: string): Promise<Person> {
   page.on('pageerror', (e) => console.error(`[page ${identifier}]`, e.message));
-  await page.evaluateOnNewDocument(() => {
-    localStorage.setItem('vesmoro-settings', JSON.stringify({ version: 1, state: { theme: 'amber', localePreference: 'en' } }));
-  });
   await page.setViewport({ width: 1280, height: 800 });
-  await page.goto(`http://127.0.0.1:${PORT}/index.html`, { waitUntil: 'networkidle0' });
-  await page.waitForSelector('input[name="identifier"]');
-  await page.type('input[name="identifier"]', identifier);
-  await page.type('input[name="password"]', 'vesmoro-demo');
-  await page.click('button[type="submit"]');
-  await page.waitForSelector('.workspace-page', { timeout: 20000 });
+  await signInToApp(page, `http://127.0.0.1:${PORT}`, identifier, 'vesmoro-demo');
   const login = await loginUser(open.service!, identifier, 'vesmoro-demo');
   return { id: login.user.id, page };
 }

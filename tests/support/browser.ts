@@ -3,7 +3,7 @@
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import puppeteer, { type Browser } from "puppeteer-core";
+import puppeteer, { type Browser, type Page } from "puppeteer-core";
 
 export const CHROMIUM = "/usr/bin/chromium";
 
@@ -40,4 +40,50 @@ export async function launchBrowser(extraFlags: string[] = []): Promise<Launched
       await rm(profile, { recursive: true, force: true });
     },
   };
+}
+
+/** The client's stored settings a test page starts with. */
+export interface AppSettings {
+  theme?: string;
+  localePreference?: string;
+  /** Keep settings an earlier load of this page stored (a reload keeps the user's choices). */
+  keepStored?: boolean;
+}
+
+/**
+ * Starts every document of the page with the given settings in the client's
+ * storage (amber and English unless told otherwise), so screens read the
+ * same way in every test.
+ */
+export async function seedAppSettings(page: Page, settings: AppSettings = {}): Promise<void> {
+  const state = { theme: settings.theme ?? "amber", localePreference: settings.localePreference ?? "en" };
+  await page.evaluateOnNewDocument(
+    (seeded, keep) => {
+      if (keep && localStorage.getItem("vesmoro-settings")) return;
+      localStorage.setItem("vesmoro-settings", JSON.stringify({ version: 1, state: seeded }));
+    },
+    state,
+    settings.keepStored ?? false,
+  );
+}
+
+/**
+ * Opens the client at `origin` and signs in through its own form; resolves
+ * once the workspace shows. Settings are seeded unless `settings` is null
+ * (the page was prepared by the caller).
+ */
+export async function signInToApp(
+  page: Page,
+  origin: string,
+  identifier: string,
+  password: string,
+  settings: AppSettings | null = {},
+): Promise<void> {
+  if (settings) await seedAppSettings(page, settings);
+  await page.goto(`${origin}/index.html`, { waitUntil: "domcontentloaded", timeout: 60_000 });
+  await page.waitForSelector('input[name="identifier"]', { timeout: 30_000 });
+  await page.type('input[name="identifier"]', identifier);
+  await page.type('input[name="password"]', password);
+  await page.click('button[type="submit"]');
+  await page.waitForSelector(".workspace-page", { timeout: 30_000 });
 }

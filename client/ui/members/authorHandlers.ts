@@ -16,3 +16,9 @@ export function authorHandlers(serverId: string, userId: string) {
     },
   };
 }
+
+/** A user mention in a message of the server: a click opens that member's popout beside the pill. */
+export function mentionOpener(serverId: string) {
+  return (userId: string, pill: HTMLElement) =>
+    useMemberOverlays.getState().openPopout({ serverId, userId, anchor: rectOf(pill), source: "message-mention" });
+}

@@ -12,7 +12,7 @@ import type { TimelineRow } from "../model/rows";
 import { useTimelineScope, useTimelineUi } from "../view/timelineUi";
 import { InlineEdit } from "./InlineEdit";
 import { MessageActions } from "./MessageActions";
-import { authorHandlers } from "../../members/authorHandlers";
+import { authorHandlers, mentionOpener } from "../../members/authorHandlers";
 
 function Avatar({ message }: { message: Message }) {
   if (message.authorAvatarUrl) return <img className="message-avatar" src={message.authorAvatarUrl} alt="" draggable={false} />;
@@ -98,7 +98,7 @@ export const MessageRow = memo(function MessageRow({ row, highlighted, editing }
         ) : (
           showText && (
             <div className="message-content">
-              <MessageText content={message.content} serverId={scope.serverId} />
+              <MessageText content={message.content} serverId={scope.serverId} onMentionClick={mentionOpener(scope.serverId)} />
               {message.editedAt && (
                 <button type="button" className="message-edited" onClick={() => openDialog({ kind: "history", message })}>
                   {t("chat.edited")}
