@@ -102,7 +102,7 @@ describe('app shell in the browser', { concurrency: false }, () => {
     await waitForText(page, '.center-header h1', 'random');
     assert.match((await texts(page, '.channel-item.is-active .channel-item-name'))[0] ?? '', /random/);
     // The right column lists the server's people; narrower windows give its room to the centre.
-    await waitForText(page, '.member-roster-name', 'Alice');
+    await waitForText(page, '.member-list .member-card-label', 'Alice');
     const rightShown = async (width: number) => {
       await page.setViewport({ width, height: 800 });
       return page.$eval('.workspace-right', (e) => getComputedStyle(e).display !== 'none');
