@@ -59,6 +59,7 @@ async function signedInPage(context: BrowserContext, identifier: string): Promis
   const page = await context.newPage();
   page.on('pageerror', (e) => console.error(`[page ${identifier}]`, e.message));
   page.on('dialog', (d) => void (d.type() === 'confirm' ? d.accept() : d.dismiss()));
+  await page.evaluateOnNewDocument(recordToasts);
   await signInToApp(page, `http://127.0.0.1:${PORT}`, identifier, PASSWORD);
   await page.waitForSelector('.channel-server-trigger', { timeout: 20000 });
   return { login: await loginUser(service, identifier, PASSWORD), page };
@@ -80,8 +81,38 @@ async function clickText(page: Page, selector: string, text: string, root = '.se
   await (await byText(page, selector, text, root)).click();
 }
 
+/** Every toast the page shows is recorded, so a short-lived one is never missed. */
+function recordToasts(): void {
+  const seen: string[] = ((window as any).__toasts = []);
+  new MutationObserver((changes) => {
+    for (const change of changes)
+      for (const node of change.addedNodes)
+        if (node instanceof Element)
+          for (const m of [node, ...node.querySelectorAll('.toast-message')])
+            if (m.matches('.toast-message')) seen.push(m.textContent ?? '');
+  }).observe(document, { childList: true, subtree: true });
+}
+
+/**
+ * Waits for a toast holding `text` shown since the last one taken, and takes
+ * it; the shown toasts are then clicked away, as they sit over the dialog's
+ * lower right corner where the next button may be.
+ */
 async function toast(page: Page, text: string): Promise<void> {
-  await byText(page, '.toast-message', text);
+  const taken = () =>
+    page.waitForFunction(
+      (t) => {
+        const seen: string[] = (window as any).__toasts;
+        const i = seen.findIndex((m) => m.includes(t));
+        return i >= 0 && seen.splice(i, 1).length > 0;
+      },
+      { timeout: 10000 },
+      text,
+    );
+  await taken().catch(async () => {
+    throw new Error(`no toast "${text}"; shown: ${JSON.stringify(await page.evaluate(() => (window as any).__toasts))}`);
+  });
+  await page.$$eval('.toast-card', (cards) => cards.forEach((c) => (c as HTMLElement).click()));
 }
 
 async function openSettings(page: Page): Promise<void> {
