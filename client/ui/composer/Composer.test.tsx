@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeService, makeJwt } from "../../core/testing/fakeService";
+import { FakeService } from "../../core/testing/fakeService";
+import { signInTestUser } from "../../core/testing/signedIn";
 import { channel } from "../../core/testing/records";
 
 vi.mock("../../core/realtime/hub", () => ({ sendTyping: vi.fn(async () => undefined) }));
@@ -19,20 +20,15 @@ afterAll(() => service.stop());
 const { Composer } = await import("./Composer");
 const { useComposerStore } = await import("./composerStore");
 const { useServerStore } = await import("../../core/servers/serverStore");
-const { useAuthStore } = await import("../../core/session/authStore");
-const { useSettingsStore } = await import("../../core/settings/settingsStore");
 const { useToastStore } = await import("../../core/toast/toastStore");
 
 const file = (name: string) => new File(["data"], name, { type: "text/plain" });
 const sessionsFor = () => service.seen.filter((r) => r.path.endsWith("/upload-session")).map((r) => (r.body as { fileName: string }).fileName);
 
-beforeEach(() => {
+beforeEach(async () => {
   service.reset();
   uploaded.length = 0;
-  localStorage.setItem("accessToken", makeJwt(900));
-  useSettingsStore.setState({ localePreference: "en" } as never);
-  useAuthStore.setState({ user: { id: "me" } as never, isAuthenticated: true });
-  useToastStore.setState({ toasts: [] });
+  await signInTestUser();
   useServerStore.getState().reset();
   useServerStore.getState().setServers([{ id: "s1", name: "S", iconUrl: null, backgroundUrl: null, ownerId: "owner", currentUserPermissions: [] } as never]);
   useServerStore.getState().setChannels("s1", [channel("c1", { name: "general" })]);

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeService, makeJwt } from "../../core/testing/fakeService";
+import { FakeService } from "../../core/testing/fakeService";
+import { signInTestUser } from "../../core/testing/signedIn";
 import { message } from "../../core/testing/records";
 
 const service = new FakeService();
@@ -12,20 +13,15 @@ const { Composer } = await import("../composer/Composer");
 const { useComposerStore } = await import("../composer/composerStore");
 const { useConversationStore } = await import("../../core/conversations/conversationStore");
 const { useWorkspaceStore } = await import("../../core/workspace/workspaceStore");
-const { useAuthStore } = await import("../../core/session/authStore");
-const { useSettingsStore } = await import("../../core/settings/settingsStore");
 const { useToastStore } = await import("../../core/toast/toastStore");
 
 const contact = { userId: "u2", username: "dan", displayName: "Dan", avatarUrl: null, status: "online" as const, directConversationId: null };
 const summary = { id: "c9", type: "direct", name: null, members: [], lastMessage: null, lastMessageAt: null, updatedAt: "2026-01-01T00:00:00Z" };
 const toasts = () => useToastStore.getState().toasts.map((t) => t.message);
 
-beforeEach(() => {
+beforeEach(async () => {
   service.reset();
-  localStorage.setItem("accessToken", makeJwt(900));
-  useSettingsStore.setState({ localePreference: "en" } as never);
-  useAuthStore.setState({ user: { id: "me" } as never, isAuthenticated: true });
-  useToastStore.setState({ toasts: [] });
+  await signInTestUser();
   useConversationStore.getState().reset();
   useWorkspaceStore.getState().reset();
   useComposerStore.getState().reset();

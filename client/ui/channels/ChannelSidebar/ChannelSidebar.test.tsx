@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeService, makeJwt } from "../../../core/testing/fakeService";
+import { FakeService } from "../../../core/testing/fakeService";
+import { signInTestUser } from "../../../core/testing/signedIn";
 import { channel, member } from "../../../core/testing/records";
 
 vi.mock("../../../core/realtime/hub", () => ({
@@ -16,9 +17,7 @@ afterAll(() => service.stop());
 
 const { ChannelSidebar } = await import("./ChannelSidebar");
 const { useServerStore } = await import("../../../core/servers/serverStore");
-const { useAuthStore } = await import("../../../core/session/authStore");
 const { useToastStore } = await import("../../../core/toast/toastStore");
-const { useSettingsStore } = await import("../../../core/settings/settingsStore");
 const { useVoiceStore } = await import("../../../core/voiceLink/voiceStore");
 
 const server = { id: "s1", name: "Lounge", iconUrl: null, backgroundUrl: null, ownerId: "me", currentUserPermissions: [] };
@@ -47,13 +46,10 @@ function drag(from: HTMLElement, to: Element, distance: number) {
   fireEvent.click(from);
 }
 
-beforeEach(() => {
+beforeEach(async () => {
   service.reset();
   localStorage.clear();
-  localStorage.setItem("accessToken", makeJwt(900));
-  useSettingsStore.setState({ localePreference: "en" } as never);
-  useAuthStore.setState({ user: { id: "me" } as never, isAuthenticated: true });
-  useToastStore.setState({ toasts: [] });
+  await signInTestUser();
   useServerStore.getState().reset();
   useServerStore.getState().setServers([server as never]);
   useServerStore.getState().setChannels("s1", stored);

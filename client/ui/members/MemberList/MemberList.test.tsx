@@ -1,6 +1,7 @@
 import { cleanup, render, waitFor } from "@testing-library/react";
 import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeService, makeJwt } from "../../../core/testing/fakeService";
+import { FakeService } from "../../../core/testing/fakeService";
+import { signInTestUser } from "../../../core/testing/signedIn";
 import { member } from "../../../core/testing/records";
 
 const service = new FakeService();
@@ -9,22 +10,17 @@ afterAll(() => service.stop());
 
 const { MemberList } = await import("./MemberList");
 const { useServerStore } = await import("../../../core/servers/serverStore");
-const { useAuthStore } = await import("../../../core/session/authStore");
 const { useRealtimeStore } = await import("../../../core/realtime/realtimeStore");
 const { usePresenceStore } = await import("../../../core/presence/presenceStore");
 const { useToastStore } = await import("../../../core/toast/toastStore");
-const { useSettingsStore } = await import("../../../core/settings/settingsStore");
 
 const server = { id: "s1", name: "Lounge", iconUrl: null, backgroundUrl: null, ownerId: "me", currentUserPermissions: [], memberCount: 3 };
 const PAGE = "GET /api/servers/s1/members/directory";
 const titles = () => [...document.querySelectorAll(".member-group-title")].map((h) => h.textContent);
 
-beforeEach(() => {
+beforeEach(async () => {
   service.reset();
-  localStorage.setItem("accessToken", makeJwt(900));
-  useSettingsStore.setState({ localePreference: "en" } as never);
-  useAuthStore.setState({ user: { id: "me" } as never, isAuthenticated: true });
-  useToastStore.setState({ toasts: [] });
+  await signInTestUser();
   useServerStore.getState().reset();
   useServerStore.getState().setServers([server as never]);
   useServerStore.getState().setRoles("s1", []);

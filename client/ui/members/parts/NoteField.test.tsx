@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { FakeService, makeJwt } from "../../../core/testing/fakeService";
+import { FakeService } from "../../../core/testing/fakeService";
+import { signInTestUser } from "../../../core/testing/signedIn";
 
 const service = new FakeService();
 vi.stubEnv("VITE_API_ORIGIN", await service.start());
@@ -8,9 +9,7 @@ afterAll(() => service.stop());
 
 const { NoteField, POPOUT_NOTE_KEYS } = await import("./NoteField");
 const { useNote } = await import("./useNote");
-const { useAuthStore } = await import("../../../core/session/authStore");
 const { useToastStore } = await import("../../../core/toast/toastStore");
-const { useSettingsStore } = await import("../../../core/settings/settingsStore");
 
 function Note({ onClose }: { onClose?: (save: () => Promise<void>) => void }) {
   const note = useNote("u1", "members.popout.noteSaveFailed");
@@ -21,12 +20,9 @@ function Note({ onClose }: { onClose?: (save: () => Promise<void>) => void }) {
 const saves = () => service.seen.filter((r) => r.method === "PUT" && r.path === "/api/users/u1/note");
 const area = () => document.querySelector<HTMLTextAreaElement>("textarea")!;
 
-beforeEach(() => {
+beforeEach(async () => {
   service.reset();
-  localStorage.setItem("accessToken", makeJwt(900));
-  useSettingsStore.setState({ localePreference: "en" } as never);
-  useAuthStore.setState({ user: { id: "me" } as never, isAuthenticated: true });
-  useToastStore.setState({ toasts: [] });
+  await signInTestUser();
   service.on("GET /api/users/u1/note", () => ({ status: 200, body: { content: "old" } }));
 });
 afterEach(cleanup);
