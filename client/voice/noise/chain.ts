@@ -108,6 +108,8 @@ function release(old: Chain): void {
     // destroyed already
   }
   old.node?.port.close();
+  // The output dies with its context; stopping it says so to whoever still holds it.
+  for (const track of old.destination.stream.getTracks()) track.stop();
   for (const n of [old.source, old.gain, old.node, old.destination]) {
     try {
       n?.disconnect();

@@ -207,6 +207,8 @@ export class FakeRoom extends Emitter {
 }
 
 export const captureBehaviour = { failures: 0 };
+/** Every microphone the stand-in captured, in order. */
+export const captured: FakeLocalAudioTrack[] = [];
 
 /** The module factory for vi.mock("livekit-client"). */
 export function fakeLivekitModule() {
@@ -233,7 +235,9 @@ export function fakeLivekitModule() {
         captureBehaviour.failures--;
         throw new DOMException("Permission denied", "NotAllowedError");
       }
-      return new FakeLocalAudioTrack(mediaTrack("raw"));
+      const track = new FakeLocalAudioTrack(mediaTrack("raw"));
+      captured.push(track);
+      return track;
     }),
   };
 }
