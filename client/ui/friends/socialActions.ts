@@ -11,15 +11,9 @@ import { joinByInvite } from "../../core/servers/serverMembership";
 import { useServerStore } from "../../core/servers/serverStore";
 import { toast } from "../../core/toast/toastStore";
 import { voice } from "../../core/voiceLink/voiceLink";
-import { useVoiceStore } from "../../core/voiceLink/voiceStore";
 import { useWorkspaceStore } from "../../core/workspace/workspaceStore";
 import { t } from "../i18n";
-import { selectServer } from "../workspace/navigation";
-
-function goHome(): void {
-  useVoiceStore.getState().setActiveScreenShare(null);
-  useWorkspaceStore.getState().setActiveWorkspace("friends");
-}
+import { enterFriendsArea, selectServer } from "../workspace/navigation";
 
 /** Creates a group of friends and opens it. */
 export async function createGroup(memberUserIds: string[], name: string): Promise<boolean> {
@@ -27,7 +21,7 @@ export async function createGroup(memberUserIds: string[], name: string): Promis
     const summary = await conversationApi.createGroupConversation(memberUserIds, name);
     useConversationStore.getState().upsertConversationSummary(summary);
     void voice().refreshConversationVoiceParticipants(summary.id).catch(() => undefined);
-    goHome();
+    enterFriendsArea();
     useWorkspaceStore.getState().selectConversation(summary.id);
     toast.success(t("app.page.groupCreated"));
     return true;

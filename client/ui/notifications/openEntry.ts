@@ -10,11 +10,11 @@ import type { NotificationItem } from "../../core/notifications/mapNotification"
 import { markOpened } from "../../core/notifications/notificationActions";
 import { firstTextChannelId, useServerStore } from "../../core/servers/serverStore";
 import { useWorkspaceStore } from "../../core/workspace/workspaceStore";
-import { selectChannel, selectServer } from "../workspace/navigation";
+import { enterFriendsArea, selectChannel, selectServer } from "../workspace/navigation";
 
 function openConversation(conversationId: string): void {
+  enterFriendsArea();
   const ws = useWorkspaceStore.getState();
-  ws.setActiveWorkspace("friends");
   ws.selectConversation(conversationId);
   // The summary is refreshed for the header; the list entry already there is good enough when this fails.
   void conversationApi
@@ -25,8 +25,8 @@ function openConversation(conversationId: string): void {
 
 /** Friend requests and acceptances belong to the friends list: the friends area with nothing selected. */
 function openFriends(): void {
+  enterFriendsArea();
   const ws = useWorkspaceStore.getState();
-  ws.setActiveWorkspace("friends");
   ws.selectConversation(null);
   ws.selectDirectContact(null);
 }
