@@ -10,7 +10,7 @@ import type { NotificationItem } from "../../core/notifications/mapNotification"
 import { markOpened } from "../../core/notifications/notificationActions";
 import { firstTextChannelId, useServerStore } from "../../core/servers/serverStore";
 import { useWorkspaceStore } from "../../core/workspace/workspaceStore";
-import { enterFriendsArea, selectChannel, selectServer } from "../workspace/navigation";
+import { enterFriendsArea, openFriendsList, selectChannel, selectServer } from "../workspace/navigation";
 
 function openConversation(conversationId: string): void {
   enterFriendsArea();
@@ -21,14 +21,6 @@ function openConversation(conversationId: string): void {
     .getConversation(conversationId)
     .then((summary) => useConversationStore.getState().upsertConversationSummary(summary))
     .catch(() => undefined);
-}
-
-/** Friend requests and acceptances belong to the friends list: the friends area with nothing selected. */
-function openFriends(): void {
-  enterFriendsArea();
-  const ws = useWorkspaceStore.getState();
-  ws.selectConversation(null);
-  ws.selectDirectContact(null);
 }
 
 async function openChannel(item: NotificationItem, serverId: string): Promise<void> {
@@ -48,6 +40,6 @@ async function openChannel(item: NotificationItem, serverId: string): Promise<vo
 export async function openEntry(item: NotificationItem): Promise<void> {
   markOpened(item);
   if (item.conversationId) return openConversation(item.conversationId);
-  if (item.type === "friendRequest" || item.type === "friendAccepted") return openFriends();
+  if (item.type === "friendRequest" || item.type === "friendAccepted") return openFriendsList();
   if (item.serverId) await openChannel(item, item.serverId);
 }

@@ -16,6 +16,7 @@ const { useVoiceStore } = await import("../../core/voiceLink/voiceStore");
 const { useWorkspaceStore } = await import("../../core/workspace/workspaceStore");
 const { registerVoiceLink } = await import("../../core/voiceLink/voiceLink");
 const { openServerById, selectChannel, selectHome, selectServer } = await import("./navigation");
+const { openDesktopNotificationTarget } = await import("./notificationTargets");
 
 registerVoiceLink({ joinVoiceChannel: vi.fn(async () => null), leaveVoiceChannel: vi.fn(async () => undefined) });
 
@@ -42,5 +43,15 @@ describe("navigation leaves a watched stream", () => {
   ])("%s", async (_, move) => {
     await move();
     expect(useVoiceStore.getState().activeScreenShareUserId).toBeNull();
+  });
+});
+
+describe("a desktop notification click", () => {
+  it("for a friend request opens the friends list with nothing selected", async () => {
+    useWorkspaceStore.getState().selectConversation("v1");
+    const ids = { notificationId: "n1", friendshipId: "f1", serverId: null, channelId: null, messageId: null, conversationId: null, conversationMessageId: null };
+    await openDesktopNotificationTarget(ids);
+    const ws = useWorkspaceStore.getState();
+    expect([ws.activeWorkspace, ws.selectedConversationId, ws.selectedDirectContact]).toEqual(["friends", null, null]);
   });
 });

@@ -31,6 +31,14 @@ export function enterFriendsArea(): void {
   useWorkspaceStore.getState().setActiveWorkspace("friends");
 }
 
+/** Friend requests and acceptances belong to the friends list: the friends area with nothing selected. */
+export function openFriendsList(): void {
+  enterFriendsArea();
+  const ws = useWorkspaceStore.getState();
+  ws.selectConversation(null);
+  ws.selectDirectContact(null);
+}
+
 export function selectHome(): void {
   enterFriendsArea();
   const ws = useWorkspaceStore.getState();

@@ -13,7 +13,7 @@ import { loadServerSnapshot } from "../../core/servers/serverLoader";
 import { firstTextChannelId, useServerStore } from "../../core/servers/serverStore";
 import { toast } from "../../core/toast/toastStore";
 import { useWorkspaceStore } from "../../core/workspace/workspaceStore";
-import { enterFriendsArea, leaveWatchedStream, selectChannel } from "./navigation";
+import { enterFriendsArea, leaveWatchedStream, openFriendsList, selectChannel } from "./navigation";
 
 async function openConversationTarget(conversationId: string): Promise<void> {
   enterFriendsArea();
@@ -51,5 +51,6 @@ async function openServerTarget(serverId: string, channelId: string | null, mess
 
 export async function openDesktopNotificationTarget(ids: NotificationTargetIds): Promise<void> {
   if (ids.conversationId) return openConversationTarget(ids.conversationId);
+  if (ids.friendshipId) return openFriendsList();
   if (ids.serverId) return openServerTarget(ids.serverId, ids.channelId, ids.messageId);
 }
