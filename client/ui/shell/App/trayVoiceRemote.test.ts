@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { useServerStore } from "../../../core/servers/serverStore";
 import { useSettingsStore } from "../../../core/settings";
 import { useVoiceStore } from "../../../core/voiceLink/voiceStore";
+import type { HostEventHandler } from "../../../core/host/bridge";
 import { startTrayVoiceRemote } from "./trayVoiceRemote";
 
 /** A stand-in host that records what reaches the tray and can deliver the tray's clicks. */
@@ -13,7 +14,7 @@ function installHost() {
       if (command === "sync_tray_voice_state") synced.push(args ?? {});
       return null;
     },
-    listen: async (event: string, handler: (message: unknown) => void) => {
+    listen: async (event: string, handler: HostEventHandler) => {
       if (event === "vesmoro://tray-action") deliver = (payload) => handler({ event, id: 1, payload });
       return 1;
     },
