@@ -68,8 +68,23 @@ void PageBridge::invoke(const QString& token, double call_id, const QString& com
     answer(call_id, Outcome::failure("invalid args for command `" + command.toStdString() + "`: not JSON"));
     return;
   }
-  catalogue_->dispatch(caller, command.toStdString(), args,
+  staging_.resolve(args);
+  catalogue_->dispatch(caller, command.toStdString(), std::move(args),
                        [this, call_id](Outcome outcome) { answer(call_id, outcome); });
+}
+
+double PageBridge::openBytes(const QString& token, double size) {
+  if (token != token_) return 0;
+  return static_cast<double>(staging_.open(size));
+}
+
+bool PageBridge::appendBytes(const QString& token, double id, const QString& base64) {
+  if (token != token_ || !(id >= 1 && id < 9e15)) return false;
+  return staging_.append(static_cast<std::uint64_t>(id), base64.toStdString());
+}
+
+void PageBridge::dropBytes(const QString& token, double id) {
+  if (token == token_ && id >= 1 && id < 9e15) staging_.drop(static_cast<std::uint64_t>(id));
 }
 
 QString bridge_script(const QString& token) {

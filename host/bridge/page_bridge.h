@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <functional>
 
+#include "bridge/byte_staging.h"
 #include "bridge/catalogue.h"
 #include "bridge/event_hub.h"
 
@@ -28,6 +29,13 @@ class PageBridge : public QObject {
   /// Called by the page: one command with its arguments as JSON text.
   Q_INVOKABLE void invoke(const QString& token, double call_id, const QString& command, const QString& args_json);
 
+  /// Called by the page ahead of a call with a large byte array: the bytes
+  /// arrive as base64 pieces (see ByteStaging). Each answers once handled,
+  /// so the page never has more than a piece or two on its way.
+  Q_INVOKABLE double openBytes(const QString& token, double size);
+  Q_INVOKABLE bool appendBytes(const QString& token, double id, const QString& base64);
+  Q_INVOKABLE void dropBytes(const QString& token, double id);
+
  signals:
   void replied(double callId, bool ok, const QString& json);
   void channelMessage(double channel, const QString& json);
@@ -39,6 +47,7 @@ class PageBridge : public QObject {
   QString token_;
   EventHub events_;
   const Catalogue* catalogue_ = nullptr;
+  ByteStaging staging_;
 };
 
 /// The script injected before any page script: qwebchannel.js and the bridge
