@@ -8,6 +8,15 @@
   var TOKEN = "%VESMORO_BRIDGE_TOKEN%";
   /*%QWEBCHANNEL_JS%*/
 
+  // This document's own id. A reload keeps the transport but starts call and
+  // channel ids again at 1: whatever the host still sends for the document
+  // before (late replies, shortcut presses) names that one and is dropped here.
+  var PAGE = (function () {
+    var words = new Uint32Array(4);
+    crypto.getRandomValues(words);
+    return Array.prototype.map.call(words, function (w) { return w.toString(16); }).join("-");
+  })();
+
   var pending = new Map();
   var channels = new Map();
   var listeners = new Map();
@@ -20,7 +29,8 @@
   // Large byte arrays go ahead of their call in pieces of this size.
   var PIECE = 512 * 1024;
 
-  // Byte arrays travel as JSON arrays of integers.
+  // Byte arrays inside other arguments travel as JSON arrays of integers;
+  // those given as arguments themselves are staged (see stage below).
   function replacer(key, value) {
     if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
     if (ArrayBuffer.isView(value)) return Array.from(new Uint8Array(value.buffer, value.byteOffset, value.byteLength));
@@ -35,7 +45,8 @@
     }
     new QWebChannel(transport, function (channel) {
       host = channel.objects.vesmoroBridge;
-      host.replied.connect(function (id, ok, json) {
+      host.replied.connect(function (page, id, ok, json) {
+        if (page !== PAGE) return;
         var call = pending.get(id);
         if (!call) return;
         pending.delete(id);
@@ -43,7 +54,8 @@
         if (ok) call.resolve(value);
         else call.reject(value);
       });
-      host.channelMessage.connect(function (id, json) {
+      host.channelMessage.connect(function (page, id, json) {
+        if (page !== PAGE) return;
         var handler = channels.get(id);
         if (handler) handler(JSON.parse(json));
       });
@@ -63,7 +75,7 @@
       }
       var id = nextCall++;
       pending.set(id, { resolve: resolve, reject: reject });
-      var call = function () { host.invoke(TOKEN, id, String(command), json); };
+      var call = function () { host.invoke(TOKEN, PAGE, id, String(command), json); };
       if (host) call();
       else queued.push(call);
     });
@@ -98,7 +110,7 @@
 
   function stage(value) {
     var blob = asBlob(value);
-    return hostReady.then(function () { return hostCall("openBytes", [TOKEN, blob.size]); }).then(function (id) {
+    return hostReady.then(function () { return hostCall("openBytes", [TOKEN, PAGE, blob.size]); }).then(function (id) {
       if (!id) throw "the bytes could not be passed to the host";
       var at = 0;
       // The next piece is read while the host takes the current one.
@@ -110,14 +122,14 @@
         next = at < blob.size ? readPiece(blob, at) : null;
         if (next) next.catch(function () {});  // heard when its turn comes, or never needed
         return current
-          .then(function (base64) { return hostCall("appendBytes", [TOKEN, id, base64]); })
+          .then(function (base64) { return hostCall("appendBytes", [TOKEN, PAGE, id, base64]); })
           .then(function (ok) {
             if (!ok) throw "the bytes could not be passed to the host";
             return step();
           });
       }
       return step().catch(function (error) {
-        host.dropBytes(TOKEN, id);
+        host.dropBytes(TOKEN, PAGE, id);
         throw error;
       });
     });
