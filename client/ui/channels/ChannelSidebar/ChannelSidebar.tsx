@@ -75,7 +75,7 @@ function ServerHeader({ server, onMenu }: { server: Server; onMenu(at: MenuPosit
         type="button"
         className="channel-server-trigger"
         aria-haspopup="menu"
-        aria-label={t("channelSidebar.serverMenuAria")}
+        aria-label={`${server.name}, ${t("channelSidebar.serverMenuAria")}`}
         onClick={(e) => {
           const box = e.currentTarget.getBoundingClientRect();
           onMenu(clampMenu(box.left + 8, box.bottom + 4, 236, 260));

@@ -6,6 +6,7 @@ import { useComposerStore } from "../../composer/composerStore";
 import { t as translate, useT } from "../../i18n";
 import { usePinsRefresh } from "../panels/pinsRefresh";
 import { useTimelineScope, useTimelineUi, type TimelineScope } from "../view/timelineUi";
+import { onToolbarKeyDown } from "../view/rowKeys";
 import { Icon, type ActionIcon } from "./icons";
 
 export async function togglePin(scope: TimelineScope, message: Message): Promise<void> {
@@ -50,7 +51,7 @@ export function MessageActions({ message }: { message: Message }) {
     </button>
   );
   return (
-    <div className="message-actions" role="toolbar">
+    <div className="message-actions" role="toolbar" aria-label={t("chat.actionsAria")} onKeyDown={onToolbarKeyDown}>
       {act(t("chat.action.reply"), "reply", () => useComposerStore.getState().setReplyTarget(scope.channelId, message))}
       {can.pin && act(t(message.pinnedAt ? "chat.action.unpin" : "chat.action.pin"), "pin", () => void togglePin(scope, message))}
       {can.react && act(t("chat.action.react"), "react", (e) => ui.openPicker(message.id, e.currentTarget.getBoundingClientRect()))}
