@@ -46,7 +46,15 @@ export function MessageActions({ message }: { message: Message }) {
   const ui = useTimelineUi.getState();
   const can = rowActions(scope, message);
   const act = (label: string, glyph: ActionIcon, onClick: (e: React.MouseEvent<HTMLButtonElement>) => void, danger = false) => (
-    <button type="button" className={`message-action${danger ? " is-danger" : ""}`} aria-label={label} title={label} onClick={onClick}>
+    <button
+      type="button"
+      className={`message-action${danger ? " is-danger" : ""}`}
+      aria-label={label}
+      title={label}
+      // One Tab stop per row, on the first action (reply, always offered); the arrow keys move along the rest.
+      tabIndex={glyph === "reply" ? 0 : -1}
+      onClick={onClick}
+    >
       <Icon name={glyph} />
     </button>
   );
