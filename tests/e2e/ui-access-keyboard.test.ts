@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import type { Page } from 'puppeteer-core';
 import { launchBrowser, seedAppSettings, type LaunchedBrowser } from '../support/browser.ts';
-import { startService, type RunningService } from '../support/service.ts';
+import { api, loginUser, startService, type RunningService } from '../support/service.ts';
 
 const BUILD = process.env.VESMORO_BUILD_DIR ?? '';
 const WEB_ROOT = path.join(BUILD, 'client-dist');
@@ -117,6 +117,20 @@ describe('the app with the keyboard alone', { concurrency: false }, () => {
       () => [...document.querySelectorAll('.message-row.is-own')].some((r) => r.querySelector('.message-content')?.textContent === 'count me in' && r.querySelector('.message-reply-preview')),
       { timeout: 15000 },
     );
+  });
+
+  test('a message someone else posts is read out; one of one\'s own is not', async () => {
+    const channelId = await page.$eval('.timeline-scroller', (e) => (e as HTMLElement).dataset.channelId ?? '');
+    const bob = await loginUser(open.service!, 'bob', 'vesmoro-demo');
+    const sent = await api(open.service!, 'POST', `/channels/${channelId}/messages`, { content: 'who else is in?', attachments: [] }, bob.accessToken);
+    assert.equal(sent.status, 200, JSON.stringify(sent.body));
+    const region = '.is-chat-panel [role="status"][aria-live="polite"].visually-hidden';
+    await page.waitForFunction((sel) => document.querySelector(sel)?.textContent === 'New message from Bob: who else is in?', { timeout: 15000 }, region);
+    await pressUntil(page, { selector: '.mention-editor-input' });
+    await page.keyboard.type('me');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => [...document.querySelectorAll('.message-row.is-own .message-content')].some((c) => c.textContent === 'me'), { timeout: 15000 });
+    assert.equal(await page.$eval(region, (e) => e.textContent), 'New message from Bob: who else is in?');
   });
 
   test('react with the picker, which takes and gives back the focus', async () => {
