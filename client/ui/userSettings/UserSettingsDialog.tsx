@@ -24,7 +24,7 @@ export function UserSettingsDialog({ tab, onClose }: { tab?: SettingsTab; onClos
   }, [requested, current]);
 
   return (
-    <Modal onClose={onClose} className="user-settings-shell" labelledBy="user-settings-title">
+    <Modal onClose={onClose} className="user-settings-shell settings-modal-shell" labelledBy="user-settings-title">
       <nav className="user-settings-nav">
         <p className="modal-kicker">{t("settings.kicker")}</p>
         <h2 id="user-settings-title" className="modal-title">
