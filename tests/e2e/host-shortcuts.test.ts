@@ -3,32 +3,12 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile, spawn, type ChildProcess } from "node:child_process";
-import { readdir, readFile, readlink } from "node:fs/promises";
 import { promisify } from "node:util";
-import { hostExecutable, invoke, startHost, type RunningHost } from "../support/host.ts";
+import { hostDisplay, invoke, startHost, type RunningHost } from "../support/host.ts";
 
 const run = promisify(execFile);
 let host: RunningHost;
 let display: Record<string, string>;
-
-// The X display and credentials the host runs with, read from the host process itself.
-async function hostDisplay(debugPort: number): Promise<Record<string, string>> {
-  for (const pid of await readdir("/proc")) {
-    if (!/^\d+$/.test(pid)) continue;
-    const exe = await readlink(`/proc/${pid}/exe`).catch(() => "");
-    if (exe !== hostExecutable()) continue;
-    const env = Object.fromEntries(
-      (await readFile(`/proc/${pid}/environ`, "utf8").catch(() => ""))
-        .split("\0")
-        .filter(Boolean)
-        .map((entry) => [entry.slice(0, entry.indexOf("=")), entry.slice(entry.indexOf("=") + 1)]),
-    );
-    if (env.QTWEBENGINE_REMOTE_DEBUGGING === `127.0.0.1:${debugPort}`) {
-      return { DISPLAY: env.DISPLAY, XAUTHORITY: env.XAUTHORITY ?? "" };
-    }
-  }
-  throw new Error("the host process was not found");
-}
 
 async function xdotool(...args: string[]): Promise<void> {
   await run("xdotool", args, { env: { ...process.env, ...display } });
@@ -46,7 +26,7 @@ async function settled(): Promise<any[]> {
 
 before(async () => {
   host = await startHost({ args: ["--hidden"] });
-  display = await hostDisplay(host.debugPort);
+  display = await hostDisplay(host);
   await host.page.evaluate(() => {
     const w = window as any;
     w.shortcutMessages = [];
