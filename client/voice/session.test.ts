@@ -134,7 +134,7 @@ describe("session states", () => {
   it("an unexpected disconnect cleans up without a REST leave and keeps the marker for a reload", async () => {
     await session.joinVoiceChannel("v1");
     calls.length = 0;
-    rooms[0]!.emit("disconnected");
+    rooms[0]!.handleDisconnect();
     expect(store()).toMatchObject({ activeScope: null, connecting: false, screenSharePreferences: DEFAULT_SCREEN_SHARE_PREFERENCES });
     expect(calls.some((c) => c.startsWith("rest:"))).toBe(false);
     expect(readResumeMarker()?.roomId).toBe("v1");

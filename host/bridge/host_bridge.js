@@ -8,6 +8,15 @@
   var TOKEN = "%VESMORO_BRIDGE_TOKEN%";
   /*%QWEBCHANNEL_JS%*/
 
+  // This document's own id. A reload keeps the transport but starts call and
+  // channel ids again at 1: whatever the host still sends for the document
+  // before (late replies, shortcut presses) names that one and is dropped here.
+  var PAGE = (function () {
+    var words = new Uint32Array(4);
+    crypto.getRandomValues(words);
+    return Array.prototype.map.call(words, function (w) { return w.toString(16); }).join("-");
+  })();
+
   var pending = new Map();
   var channels = new Map();
   var listeners = new Map();
@@ -31,7 +40,8 @@
     }
     new QWebChannel(transport, function (channel) {
       host = channel.objects.vesmoroBridge;
-      host.replied.connect(function (id, ok, json) {
+      host.replied.connect(function (page, id, ok, json) {
+        if (page !== PAGE) return;
         var call = pending.get(id);
         if (!call) return;
         pending.delete(id);
@@ -39,7 +49,8 @@
         if (ok) call.resolve(value);
         else call.reject(value);
       });
-      host.channelMessage.connect(function (id, json) {
+      host.channelMessage.connect(function (page, id, json) {
+        if (page !== PAGE) return;
         var handler = channels.get(id);
         if (handler) handler(JSON.parse(json));
       });
@@ -58,7 +69,7 @@
       }
       var id = nextCall++;
       pending.set(id, { resolve: resolve, reject: reject });
-      var send = function () { host.invoke(TOKEN, id, String(command), json); };
+      var send = function () { host.invoke(TOKEN, PAGE, id, String(command), json); };
       if (host) send();
       else queued.push(send);
     });

@@ -20,16 +20,19 @@ struct UrlTexts {
   const char* not_http;
 };
 
+struct AcceptedUrl {
+  std::string href;  // the URL standard's written-back form: what is fetched or opened
+  QUrl url;          // the same, for the network client
+};
+
 // The URL acceptance every transfer command starts with.
-std::variant<QUrl, std::string> accept_url(const Json& value, const UrlTexts& texts) {
+std::variant<AcceptedUrl, std::string> accept_url(const Json& value, const UrlTexts& texts) {
   auto checked = transfer::check_web_url(value.get<std::string>());
   if (checked.verdict == transfer::UrlVerdict::NotHttp) return std::string(texts.not_http);
   if (checked.verdict != transfer::UrlVerdict::Accepted) return std::string(texts.invalid);
-  QUrl url(QString::fromStdString(checked.cleaned), QUrl::TolerantMode);
-  if (!url.isValid() || url.host().isEmpty()) return std::string(texts.invalid);
-  // Serialised as a browser would: a bare origin gets its "/" path.
-  if (url.path().isEmpty()) url.setPath("/");
-  return url;
+  QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(checked.href), QUrl::StrictMode);
+  if (!url.isValid()) return std::string(texts.invalid);
+  return AcceptedUrl{checked.href, url};
 }
 
 Outcome download(const TransferServices& services, const Json& args) {
@@ -42,9 +45,9 @@ Outcome download(const TransferServices& services, const Json& args) {
   if (!*choice) return Outcome::success(nullptr);
   QString path = QString::fromStdString(**choice);
 
-  auto client = transfer::build_local_aware_http_client(std::get<QUrl>(url), services.accept_local_dev_certificates);
+  auto client = transfer::build_local_aware_http_client(std::get<AcceptedUrl>(url).url, services.accept_local_dev_certificates);
   if (!client) return Outcome::failure("Yükleme istemcisi hazırlanamadı.");
-  auto response = transfer::send_request(*client, std::get<QUrl>(url), "GET", {}, {}, services.quitting);
+  auto response = transfer::send_request(*client, std::get<AcceptedUrl>(url).url, "GET", {}, {}, services.quitting);
   if (!response.transport_ok || response.status < 200 || response.status > 299) {
     return Outcome::failure("Dosya indirilemedi.");
   }
@@ -73,12 +76,12 @@ Outcome upload(const TransferServices& services, const Json& args) {
     return Outcome::failure("Dosya türü yükleme isteğine eklenemedi.");
   }
 
-  auto client = transfer::build_local_aware_http_client(std::get<QUrl>(url), services.accept_local_dev_certificates);
+  auto client = transfer::build_local_aware_http_client(std::get<AcceptedUrl>(url).url, services.accept_local_dev_certificates);
   if (!client) return Outcome::failure("Yükleme istemcisi hazırlanamadı.");
   std::string boundary = "vesmoro-" + QString::number(QRandomGenerator::system()->generate64(), 16).toStdString() +
                          QString::number(QRandomGenerator::system()->generate64(), 16).toStdString();
   std::string body = transfer::encode_multipart(form, boundary);
-  auto response = transfer::send_request(*client, std::get<QUrl>(url), "POST", QByteArray::fromStdString(body),
+  auto response = transfer::send_request(*client, std::get<AcceptedUrl>(url).url, "POST", QByteArray::fromStdString(body),
                                          {{"Content-Type", QByteArray::fromStdString("multipart/form-data; boundary=" + boundary)}},
                                          services.quitting);
   if (!response.transport_ok) return Outcome::failure("Dosya depolama servisine güvenli bağlantı kurulamadı.");
@@ -92,8 +95,7 @@ Outcome open_external(const TransferServices& services, const Json& args) {
   auto url = accept_url(args["url"], {"Geçersiz bağlantı.", "Yalnızca http veya https bağlantıları açılabilir."});
   if (auto* refusal = std::get_if<std::string>(&url)) return Outcome::failure(*refusal);
   if (!services.open_url) return Outcome::failure("Bağlantı açılamadı.");
-  std::string text = std::get<QUrl>(url).toString(QUrl::FullyEncoded).toStdString();
-  if (!services.open_url(text)) return Outcome::failure("Varsayılan tarayıcı başlatılamadı.");
+  if (!services.open_url(std::get<AcceptedUrl>(url).href)) return Outcome::failure("Varsayılan tarayıcı başlatılamadı.");
   return Outcome::success(nullptr);
 }
 

@@ -17,12 +17,16 @@ const { userApi, inviteApi } = await import("./socialApi");
 const { readSearchPage, readPins, appendSearchResults } = await import("./pages");
 const { attachmentContentType, checkAttachments } = await import("./attachments");
 const { useSettingsStore } = await import("../settings/settingsStore");
+const { forgetHeldTokensForTests } = await import("../session/tokens");
+const { sessionTokenSource } = await import("../session/session");
+(await import("./http")).setTokenSource(sessionTokenSource);
 
 beforeEach(() => {
   service.reset();
   localStorage.clear();
   localStorage.setItem("accessToken", makeJwt(900));
   localStorage.setItem("refreshToken", "refresh-1");
+  forgetHeldTokensForTests();
   useSettingsStore.setState({ localePreference: "en" } as never);
 });
 

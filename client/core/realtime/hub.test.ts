@@ -16,6 +16,7 @@ import * as hub from "./hub";
 import { useRealtimeStore } from "./realtimeStore";
 import { refreshSession } from "../session/session";
 import { publishPresence } from "../presence/presence";
+import { forgetHeldTokensForTests } from "../session/tokens";
 
 let connections: FakeConnection[] = [];
 const last = () => connections[connections.length - 1]!;
@@ -33,6 +34,7 @@ beforeEach(async () => {
   localStorage.clear();
   localStorage.setItem("accessToken", makeJwt(900));
   localStorage.setItem("refreshToken", "r");
+  forgetHeldTokensForTests();
   vi.mocked(refreshSession).mockReset().mockResolvedValue(null);
   vi.mocked(publishPresence).mockClear();
 });
@@ -41,11 +43,13 @@ afterEach(() => hub.stopSignalR());
 describe("hub groups", () => {
   it("joining a channel while disconnected joins every wanted server before the channel", async () => {
     localStorage.removeItem("accessToken");
+    forgetHeldTokensForTests();
     await hub.joinServer("s1");
     await hub.joinServer("s2");
     expect(connections).toHaveLength(0); // without a token only the wish is kept
 
     localStorage.setItem("accessToken", makeJwt(900));
+    forgetHeldTokensForTests();
     await hub.joinChannel("c1");
     expect(last().groupCalls()).toEqual(["JoinServer s1", "JoinServer s2", "JoinChannel c1"]);
     expect(useRealtimeStore.getState().status).toBe("connected");
@@ -159,6 +163,7 @@ describe("hub start failures", () => {
     ["401, refresh, then another failure", { token: true, failures: [unauthorized(), new Error("boom")], refresh: true }, "error", 1],
   ])("%s", async (_name, setup, status, refreshes) => {
     if (!setup.token) localStorage.removeItem("accessToken");
+    forgetHeldTokensForTests();
     setConnectionFactory((factory) => {
       const conn = new FakeConnection(factory);
       conn.startFailures = [...setup.failures];

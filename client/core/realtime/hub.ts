@@ -1,11 +1,23 @@
 import { getStoredToken, getValidAccessToken, refreshSession } from "../session/session";
+import { isSigningOut } from "../session/tokens";
 import { createConnection, HubConnectionState, type HubConnectionLike } from "./connection";
-import { registerHubEvents } from "./events";
 import { showOwnStatus } from "../presence/presence";
 import { publishPresence } from "../presence/presence";
 import { useRealtimeStore } from "./realtimeStore";
 
 export const PING_INTERVAL_MS = 20_000;
+
+type ConnectionListener = (conn: HubConnectionLike) => void;
+const connectionListeners = new Set<ConnectionListener>();
+
+/**
+ * Told of every new connection before it starts, so the app can attach its
+ * event handlers; the hub itself knows none of them.
+ */
+export function onHubConnection(listener: ConnectionListener): () => void {
+  connectionListeners.add(listener);
+  return () => connectionListeners.delete(listener);
+}
 
 /** Which groups we want and which the hub has confirmed; kept across reconnections. */
 const hub = {
@@ -156,7 +168,7 @@ async function connectFresh(): Promise<void> {
   const conn = createConnection(async () => (await getValidAccessToken({ minValiditySeconds: 60 })) ?? "");
   hub.connection = conn;
   attachLifecycle(conn);
-  registerHubEvents(conn);
+  for (const listener of [...connectionListeners]) listener(conn);
   store().setStatus("connecting");
   try {
     await conn.start();
@@ -188,7 +200,8 @@ async function connectFresh(): Promise<void> {
 /** Connects, or reconciles when already connected. Failures end up in the status only. */
 export async function startSignalR(): Promise<void> {
   const token = await getValidAccessToken({ minValiditySeconds: 60 }).catch(() => null);
-  if (token === null) {
+  // A sign-out still holds its tokens for its own last calls; the hub stays down.
+  if (token === null || isSigningOut()) {
     store().setStatus("disconnected");
     store().setLatency(null);
     return;

@@ -96,6 +96,25 @@ describe("ChannelSidebar dragging", () => {
   });
 });
 
+describe("ChannelSidebar server header", () => {
+  it("its button toggles the server menu; a press elsewhere closes it", () => {
+    render(<ChannelSidebar server={server as never} />);
+    const trigger = document.querySelector<HTMLElement>(".channel-server-trigger")!;
+    const press = (el: Element) => {
+      fireEvent.mouseDown(el);
+      fireEvent.click(el);
+    };
+    const menu = () => document.querySelector(".server-menu");
+    press(trigger);
+    expect(menu()).not.toBeNull();
+    press(trigger);
+    expect(menu()).toBeNull();
+    press(trigger);
+    fireEvent.mouseDown(document.body);
+    expect(menu()).toBeNull();
+  });
+});
+
 describe("ChannelSidebar voice occupants", () => {
   const voiceChannels = [...stored, channel("v", { name: "lounge", type: "voice", position: 3 }), channel("w", { name: "den", type: "voice", position: 4 })];
   const person = (userId: string, displayName: string) => ({ userId, displayName, avatarUrl: null });

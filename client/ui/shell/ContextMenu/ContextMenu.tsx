@@ -1,4 +1,4 @@
-import { useEffect, useRef, type ReactNode } from "react";
+import { useEffect, useRef, type ReactNode, type RefObject } from "react";
 
 export interface MenuPosition {
   x: number;
@@ -18,6 +18,8 @@ interface Props {
   onClose(): void;
   className?: string;
   label?: string;
+  /** The button that opened the menu: a press on it is left to its own toggle. */
+  anchor?: RefObject<HTMLElement | null>;
   children: ReactNode;
 }
 
@@ -25,7 +27,7 @@ interface Props {
  * Closes on a press outside, resize, blur, any scroll or Escape. It is placed
  * with CSS variables so no inline style rule is needed beyond the two numbers.
  */
-export function ContextMenu({ at, onClose, className, label, children }: Props) {
+export function ContextMenu({ at, onClose, className, label, anchor, children }: Props) {
   const ref = useRef<HTMLDivElement>(null);
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
@@ -33,7 +35,8 @@ export function ContextMenu({ at, onClose, className, label, children }: Props) 
   useEffect(() => {
     const close = () => closeRef.current();
     const onPress = (e: MouseEvent) => {
-      if (!ref.current?.contains(e.target as Node)) close();
+      const target = e.target as Node;
+      if (!ref.current?.contains(target) && !anchor?.current?.contains(target)) close();
     };
     const onKey = (e: KeyboardEvent) => {
       if (e.key === "Escape") {
