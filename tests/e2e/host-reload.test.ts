@@ -4,8 +4,7 @@
 // channel that happens to get the old one's id; the new document's own registration works.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { invoke, startHost, type RunningHost } from "../support/host.ts";
-import { hostDisplay, xdotool } from "../support/host-display.ts";
+import { hostDisplay, invoke, startHost, xdotool, type RunningHost } from "../support/host.ts";
 
 const KEY = "Alt+Shift+K";
 let host: RunningHost;
@@ -13,7 +12,7 @@ let display: Record<string, string>;
 
 before(async () => {
   host = await startHost({ args: ["--hidden"] });
-  display = await hostDisplay(host.debugPort);
+  display = await hostDisplay(host);
 });
 
 after(async () => {

@@ -3,8 +3,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, type ChildProcess } from "node:child_process";
-import { invoke, startHost, type RunningHost } from "../support/host.ts";
-import { hostDisplay, xdotool as xdotoolOn } from "../support/host-display.ts";
+import { hostDisplay, invoke, startHost, xdotool as xdotoolOn, type RunningHost } from "../support/host.ts";
 import { startDbusSession, type DbusSession } from "../support/dbus-session.ts";
 import { startTrayWatcher } from "../support/tray.ts";
 
@@ -31,7 +30,7 @@ before(async () => {
   session = await startDbusSession();
   await startTrayWatcher(session);
   host = await startHost({ args: ["--hidden"], env: { DBUS_SESSION_BUS_ADDRESS: session.address } });
-  display = await hostDisplay(host.debugPort);
+  display = await hostDisplay(host);
   await host.page.evaluate(() => {
     const w = window as any;
     w.shortcutMessages = [];
