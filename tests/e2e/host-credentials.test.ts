@@ -5,9 +5,9 @@
 // that answer, and a cancelled prompt or no session bus at all ends in a one-time notice.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFile, spawn, type ChildProcess } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import { promisify } from "node:util";
-import { mkdtemp, readdir, readFile, rm } from "node:fs/promises";
+import { mkdtemp, readdir, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { startDbusSession, type DbusSession } from "../support/dbus-session.ts";
@@ -43,30 +43,20 @@ async function startPrompter(session: DbusSession): Promise<{ display: string; s
     });
     xvfb.once("exit", () => reject(new Error("Xvfb ended")));
   });
-  // The prompter ends by itself after a while without prompts; like a desktop's bus would start
-  // it on demand, it is started again whenever it ends.
-  let prompter: ChildProcess;
-  let stopping = false;
-  const startOne = () => {
-    prompter = spawn("/usr/libexec/gcr-prompter", [], {
-      stdio: "ignore",
-      env: { ...process.env, ...session.env, DISPLAY: display },
-    });
-    prompter.once("exit", () => {
-      if (!stopping) startOne();
-    });
-  };
-  startOne();
-  await session.waitForName("org.gnome.keyring.SystemPrompter");
+  // The prompter ends by itself after a while without prompts: the bus starts it on demand, as a
+  // desktop's does.
+  await writeFile(
+    path.join(session.serviceDir, "org.gnome.keyring.SystemPrompter.service"),
+    `[D-BUS Service]\nName=org.gnome.keyring.SystemPrompter\nExec=/usr/bin/env DISPLAY=${display} /usr/libexec/gcr-prompter\n`,
+  );
+  await run("dbus-send", ["--session", "--type=method_call", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+    "org.freedesktop.DBus.ReloadConfig"], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: session.address } });
   return {
     display,
     async stop() {
-      stopping = true;
-      for (const child of [prompter, xvfb]) {
-        if (child.exitCode !== null || child.signalCode !== null) continue;
-        child.kill("SIGTERM");
-        await new Promise((r) => child.once("exit", r));
-      }
+      if (xvfb.exitCode !== null || xvfb.signalCode !== null) return;
+      xvfb.kill("SIGTERM");
+      await new Promise((r) => xvfb.once("exit", r));
     },
   };
 }

@@ -1,5 +1,6 @@
 // A private D-Bus session bus for host tests: nothing on it is started on demand, so a service
-// (a keyring, a notification server) exists only when the test starts one.
+// (a keyring, a notification server) exists only when the test starts one, or when it puts a
+// service file into `serviceDir` for the bus to start it on demand.
 import { spawn, type ChildProcess } from "node:child_process";
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -9,6 +10,8 @@ export interface DbusSession {
   address: string;
   /** A scratch folder for services started on this bus. */
   dir: string;
+  /** The bus's folder of on-demand services (empty unless a test writes a .service file). */
+  serviceDir: string;
   env: Record<string, string>;
   /** Starts a process on the bus; it is stopped with the session. */
   spawn(command: string, args: string[], stdin?: "pipe" | "ignore"): ChildProcess;
@@ -27,6 +30,8 @@ function exited(child: ChildProcess): Promise<void> {
 export async function startDbusSession(): Promise<DbusSession> {
   const dir = await mkdtemp(path.join(tmpdir(), "vesmoro-dbus-"));
   await mkdir(path.join(dir, "runtime"), { mode: 0o700 });
+  const serviceDir = path.join(dir, "services");
+  await mkdir(serviceDir);
   const config = path.join(dir, "bus.conf");
   await writeFile(
     config,
@@ -35,6 +40,7 @@ export async function startDbusSession(): Promise<DbusSession> {
 <busconfig>
   <type>session</type>
   <listen>unix:dir=${dir}</listen>
+  <servicedir>${serviceDir}</servicedir>
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/>
@@ -78,6 +84,7 @@ export async function startDbusSession(): Promise<DbusSession> {
   return {
     address,
     dir,
+    serviceDir,
     env,
     spawn(command, args, stdin = "ignore") {
       const child = spawn(command, args, { stdio: [stdin, "pipe", "inherit"], env: { ...process.env, ...env } });
