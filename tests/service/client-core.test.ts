@@ -11,6 +11,7 @@ let svc: RunningService;
 before(async () => {
   svc = await startService({ demoData: true });
   useClientCore(svc.origin);
+  (await core('app/install.ts')).installCore();
 });
 
 after(async () => {
