@@ -11,7 +11,7 @@ let svc: RunningService;
 before(async () => {
   svc = await startService({ demoData: true });
   useClientCore(svc.origin);
-  (await core('app/install.ts')).installCore();
+  (await import('../../client/core/app/install.ts')).installCore();
 });
 
 after(async () => {
