@@ -11,6 +11,7 @@ let svc: RunningService;
 before(async () => {
   svc = await startService({ demoData: true });
   useClientCore(svc.origin);
+  (await import('../../client/core/app/install.ts')).installCore();
 });
 
 after(async () => {
