@@ -2,16 +2,17 @@
 // reported on the caller's channel as Pressed then Released; other keys report nothing.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFile, spawn, type ChildProcess } from "node:child_process";
-import { promisify } from "node:util";
-import { hostDisplay, invoke, startHost, type RunningHost } from "../support/host.ts";
+import { spawn, type ChildProcess } from "node:child_process";
+import { hostDisplay, invoke, startHost, xdotool as xdotoolOn, type RunningHost } from "../support/host.ts";
+import { startDbusSession, type DbusSession } from "../support/dbus-session.ts";
+import { startTrayWatcher } from "../support/tray.ts";
 
-const run = promisify(execFile);
 let host: RunningHost;
+let session: DbusSession | undefined;
 let display: Record<string, string>;
 
 async function xdotool(...args: string[]): Promise<void> {
-  await run("xdotool", args, { env: { ...process.env, ...display } });
+  await xdotoolOn(display, ...args);
 }
 
 async function messages(): Promise<any[]> {
@@ -25,7 +26,10 @@ async function settled(): Promise<any[]> {
 }
 
 before(async () => {
-  host = await startHost({ args: ["--hidden"] });
+  // A tray to come back through, so the login launch really starts hidden.
+  session = await startDbusSession();
+  await startTrayWatcher(session);
+  host = await startHost({ args: ["--hidden"], env: { DBUS_SESSION_BUS_ADDRESS: session.address } });
   display = await hostDisplay(host);
   await host.page.evaluate(() => {
     const w = window as any;
@@ -36,6 +40,7 @@ before(async () => {
 
 after(async () => {
   await host?.stop();
+  await session?.stop();
 });
 
 test("a registered shortcut held and let go reports Pressed then Released, while the window is hidden", async () => {

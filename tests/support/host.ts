@@ -1,6 +1,7 @@
 // Starts the real desktop host under Xvfb and drives its web view over the
 // DevTools protocol (QTWEBENGINE_REMOTE_DEBUGGING), as design.md section 3 says.
-import { execFileSync, spawn, type ChildProcess } from "node:child_process";
+import { execFile, execFileSync, spawn, type ChildProcess } from "node:child_process";
+import { promisify } from "node:util";
 import { mkdir, mkdtemp, readdir, readFile, readlink, rm } from "node:fs/promises";
 import net from "node:net";
 import { tmpdir } from "node:os";
@@ -243,4 +244,9 @@ export async function hostDisplay(host: Pick<RunningHost, "debugPort">): Promise
     }
   }
   throw new Error("the host process was not found");
+}
+
+/** Runs xdotool against `display`. */
+export async function xdotool(display: Record<string, string>, ...args: string[]): Promise<void> {
+  await promisify(execFile)("xdotool", args, { env: { ...process.env, ...display } });
 }
