@@ -80,11 +80,8 @@ export function selectChannel(channel: Channel): void {
   leaveWatchedStream();
   if (channel.type === "voice") {
     useServerStore.getState().setActiveChannel(channel.id);
-    void voice()
-      .joinVoiceChannel(channel.id)
-      .then((failure) => {
-        if (failure !== null) toast.error(failure);
-      });
+    // The join shows its own failure.
+    void voice().joinVoiceChannel(channel.id);
     return;
   }
   selectTextChannel(channel.id);

@@ -55,6 +55,12 @@ export const chat = family({
     ],
   },
   "chat.": {
+    timelineAria: [
+      "Messages. The arrow keys move between messages; Tab reaches a message's actions.",
+      "Mesajlar. Ok tuşları mesajlar arasında gezer; Tab bir mesajın eylemlerine ulaşır.",
+    ],
+    actionsAria: ["Message actions", "Mesaj eylemleri"],
+    newMessageAnnounce: ["New message from {author}: {text}", "{author} kullanıcısından yeni mesaj: {text}"],
     attachFile: ["Attach file", "Dosya ekle"],
     gifComingSoon: ["GIF picker coming soon.", "GIF seçici yakında geliyor."],
     linkLabel: ["Link", "Bağlantı"],

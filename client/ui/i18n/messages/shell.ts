@@ -44,6 +44,15 @@ export const shell = family({
   "app.handoff.": {
     failed: ["Desktop session handoff could not be completed", "Masaüstü oturum aktarımı tamamlanamadı"],
   },
+  "app.desktop.": {
+    sessionNotKept: [
+      "The system's keyring did not keep your session: you will need to sign in again next time you open Vesmoro.",
+      "Sistemin anahtarlığı oturumunu saklamadı: Vesmoro'yu bir sonraki açışında yeniden giriş yapman gerekecek.",
+    ],
+    "tray.mute": ["Mute", "Sessize al"],
+    "tray.deafen": ["Deafen", "Sağırlaştır"],
+    "tray.leave": ["Leave", "Ayrıl"],
+  },
   "app.deepLink.": {
     invalid: ["This desktop link is not valid.", "Bu masaüstü bağlantısı geçerli değil."],
   },

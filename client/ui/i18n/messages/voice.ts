@@ -137,6 +137,10 @@ export const voice = family({
       "Choose the quality of your stream before you start, or change it while you are live.",
       "Yayına başlamadan önce kaliteyi seç veya yayındayken değiştir.",
     ],
+    wholeScreenOnly: [
+      "The desktop app shares your whole screen; choosing a single window is not available here.",
+      "Masaüstü uygulaması ekranının tamamını paylaşır; burada tek bir pencere seçilemez.",
+    ],
     statusTitle: ["Status", "Durum"],
     connectedTo: ["Connected channel: {name}", "Bağlı kanal: {name}"],
     noChannel: [
