@@ -47,6 +47,7 @@ void PageBridge::end_page() {
   current_page_.clear();
   ++generation_;
   events_.clear();
+  staging_ = ByteStaging();
   for (const auto& reset : resets_) reset();
 }
 
@@ -95,9 +96,23 @@ void PageBridge::invoke(const QString& token, const QString& page, double call_i
            Outcome::failure("invalid args for command `" + command.toStdString() + "`: not JSON"));
     return;
   }
-  catalogue_->dispatch(caller, command.toStdString(), args, [this, page, generation, call_id](Outcome outcome) {
-    answer(page, generation, call_id, outcome);
-  });
+  staging_.resolve(args);
+  catalogue_->dispatch(caller, command.toStdString(), std::move(args),
+                       [this, page, generation, call_id](Outcome outcome) { answer(page, generation, call_id, outcome); });
+}
+
+double PageBridge::openBytes(const QString& token, const QString& page, double size) {
+  if (token != token_ || !admit(page)) return 0;
+  return static_cast<double>(staging_.open(size));
+}
+
+bool PageBridge::appendBytes(const QString& token, const QString& page, double id, const QString& base64) {
+  if (token != token_ || page != current_page_ || !(id >= 1 && id < 9e15)) return false;
+  return staging_.append(static_cast<std::uint64_t>(id), base64.toStdString());
+}
+
+void PageBridge::dropBytes(const QString& token, const QString& page, double id) {
+  if (token == token_ && page == current_page_ && id >= 1 && id < 9e15) staging_.drop(static_cast<std::uint64_t>(id));
 }
 
 QString bridge_script(const QString& token) {

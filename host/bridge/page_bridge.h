@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "bridge/byte_staging.h"
 #include "bridge/catalogue.h"
 #include "bridge/event_hub.h"
 
@@ -45,6 +46,14 @@ class PageBridge : public QObject {
   Q_INVOKABLE void invoke(const QString& token, const QString& page, double call_id, const QString& command,
                           const QString& args_json);
 
+  /// Called by the page ahead of a call with a large byte array: the bytes
+  /// arrive as base64 pieces (see ByteStaging). Each answers once handled,
+  /// so the page never has more than a piece or two on its way.
+  /// Staged bytes belong to their document: a new one starts without them.
+  Q_INVOKABLE double openBytes(const QString& token, const QString& page, double size);
+  Q_INVOKABLE bool appendBytes(const QString& token, const QString& page, double id, const QString& base64);
+  Q_INVOKABLE void dropBytes(const QString& token, const QString& page, double id);
+
  signals:
   void replied(const QString& page, double callId, bool ok, const QString& json);
   void channelMessage(const QString& page, double channel, const QString& json);
@@ -64,6 +73,7 @@ class PageBridge : public QObject {
   std::vector<std::function<void()>> resets_;
   EventHub events_;
   const Catalogue* catalogue_ = nullptr;
+  ByteStaging staging_;
 };
 
 /// The script injected before any page script: qwebchannel.js and the bridge

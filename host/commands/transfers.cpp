@@ -62,6 +62,22 @@ Outcome download(const TransferServices& services, const Json& args) {
   return Outcome::success(path.toStdString());
 }
 
+// The body in one allocation: the frame's head, the file's bytes (staged
+// binary from the page, or a list of numbers from older callers), its tail.
+QByteArray framed_file_bytes(const transfer::MultipartFrame& frame, const Json& bytes) {
+  QByteArray body;
+  qsizetype size = bytes.is_binary() ? static_cast<qsizetype>(bytes.get_binary().size()) : static_cast<qsizetype>(bytes.size());
+  body.reserve(static_cast<qsizetype>(frame.head.size() + frame.tail.size()) + size);
+  body.append(frame.head.data(), static_cast<qsizetype>(frame.head.size()));
+  if (bytes.is_binary()) {
+    body.append(reinterpret_cast<const char*>(bytes.get_binary().data()), size);
+  } else {
+    for (const auto& byte : bytes) body.append(static_cast<char>(byte.get<int>()));
+  }
+  body.append(frame.tail.data(), static_cast<qsizetype>(frame.tail.size()));
+  return body;
+}
+
 Outcome upload(const TransferServices& services, const Json& args) {
   auto url = accept_url(args["url"], {"Geçersiz yükleme bağlantısı.", "Yalnızca http veya https yükleme bağlantıları desteklenir."});
   if (auto* refusal = std::get_if<std::string>(&url)) return Outcome::failure(*refusal);
@@ -69,8 +85,6 @@ Outcome upload(const TransferServices& services, const Json& args) {
   transfer::MultipartForm form;
   for (const auto& [key, value] : args["fields"].items()) form.fields.emplace_back(key, value.get<std::string>());
   form.file_name = args["fileName"].get<std::string>();
-  form.file_bytes.reserve(args["fileBytes"].size());
-  for (const auto& byte : args["fileBytes"]) form.file_bytes.push_back(static_cast<char>(byte.get<int>()));
   form.file_content_type = transfer::file_content_type(form.fields);
   if (form.file_content_type && !transfer::is_valid_mime_type(*form.file_content_type)) {
     return Outcome::failure("Dosya türü yükleme isteğine eklenemedi.");
@@ -80,8 +94,9 @@ Outcome upload(const TransferServices& services, const Json& args) {
   if (!client) return Outcome::failure("Yükleme istemcisi hazırlanamadı.");
   std::string boundary = "vesmoro-" + QString::number(QRandomGenerator::system()->generate64(), 16).toStdString() +
                          QString::number(QRandomGenerator::system()->generate64(), 16).toStdString();
-  std::string body = transfer::encode_multipart(form, boundary);
-  auto response = transfer::send_request(*client, std::get<AcceptedUrl>(url).url, "POST", QByteArray::fromStdString(body),
+  auto frame = transfer::encode_multipart(form, boundary);
+  QByteArray body = framed_file_bytes(frame, args["fileBytes"]);
+  auto response = transfer::send_request(*client, std::get<AcceptedUrl>(url).url, "POST", body,
                                          {{"Content-Type", QByteArray::fromStdString("multipart/form-data; boundary=" + boundary)}},
                                          services.quitting);
   if (!response.transport_ok) return Outcome::failure("Dosya depolama servisine güvenli bağlantı kurulamadı.");

@@ -61,8 +61,8 @@ async function waitForGroup(page: Page, who: string, title: string): Promise<voi
 async function openMenu(page: Page, selector: string): Promise<string[]> {
   await page.waitForSelector(selector);
   await page.click(selector, { button: 'right' });
-  await page.waitForSelector('.member-menu');
-  return page.$$eval('.member-menu [role^="menuitem"]', (items) => items.map((i) => i.textContent?.trim() ?? ''));
+  await page.waitForSelector('.member-context-menu');
+  return page.$$eval('.member-context-menu [role^="menuitem"]', (items) => items.map((i) => i.textContent?.trim() ?? ''));
 }
 
 async function chooseInMenu(page: Page, label: string): Promise<void> {

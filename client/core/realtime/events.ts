@@ -139,7 +139,7 @@ const conversations = () => useConversationStore.getState();
 /** Every hub event the client handles, with its effect on the stores. */
 export const HUB_EVENTS: readonly (readonly [string, (p: Payload) => void])[] = [
   ["NewMessage", (p) => onNewMessage(p as unknown as Message)],
-  ["MessageUpdated", (p) => channelMessages().updateMessage(p as unknown as Message)],
+  ["MessageUpdated", (p) => channelMessages().applyBroadcastUpdate(p as unknown as Message)],
   ["MessageReactionUpdated", (p) =>
     channelMessages().mergeMessageReactions(str(p, "channelId"), str(p, "messageId"), (p.reactions ?? []) as Reaction[])],
   ["MessageDeleted", (p) => channelMessages().deleteMessage(str(p, "channelId"), str(p, "messageId"))],
@@ -190,7 +190,7 @@ export const HUB_EVENTS: readonly (readonly [string, (p: Payload) => void])[] = 
     useNotificationStore.getState().applyCountsSnapshot(typeof p.unreadCount === "number" ? p.unreadCount : 0, normalizeTagCounts(p.channelTagCounts))],
   ["ConversationUpdated", (p) => void reloadConversationSummary(str(p, "conversationId"))],
   ["ConversationMessageCreated", (p) => conversations().appendMessage(p as unknown as Message)],
-  ["ConversationMessageUpdated", (p) => conversations().updateMessage(p as unknown as Message)],
+  ["ConversationMessageUpdated", (p) => conversations().applyBroadcastUpdate(p as unknown as Message)],
   ["ConversationMessageReactionUpdated", (p) =>
     conversations().mergeConversationMessageReactions(str(p, "conversationId"), str(p, "messageId"), (p.reactions ?? []) as Reaction[])],
   ["ConversationMessageDeleted", (p) => conversations().deleteMessage(str(p, "conversationId"), str(p, "messageId"))],
