@@ -12,7 +12,6 @@ let hub: any;
 before(async () => {
   svc = await startService({ demoData: true });
   useClientCore(svc.origin);
-  (await core('app/install.ts')).installCore();
   hub = await core('realtime/hub.ts');
 });
 

@@ -16,7 +16,6 @@ let reloads = 0;
 before(async () => {
   svc = await startService({ demoData: true, accessTokenTtlSeconds: TTL_SECONDS });
   useClientCore(svc.origin);
-  (await core('app/install.ts')).installCore();
   Date.now = () => realNow() - 60_000;
   // Observes the requests the client makes; every one still goes to the service.
   const realFetch = globalThis.fetch;

@@ -11,7 +11,6 @@ let svc: RunningService;
 before(async () => {
   svc = await startService({ demoData: true });
   useClientCore(svc.origin);
-  (await import('../../client/core/app/install.ts')).installCore();
 });
 
 after(async () => {
