@@ -26,6 +26,8 @@ const PASSWORD = 'vesmoro-demo';
 // Remote state crosses the media server; a loaded machine can take a while.
 const WAIT_MS = 60_000;
 const WAIT = { timeout: WAIT_MS };
+// Each journey's own limit: a hang fails with its step, and the rooms are still closed after.
+const STEP = { timeout: 240_000 };
 const canRun = process.getuid?.() === 0 && existsSync(mediaBinary()) && existsSync(hostExecutable()) &&
   existsSync(path.join(WEB_ROOT, 'index.html'));
 
@@ -198,7 +200,7 @@ describe('voice in the desktop host', { skip: canRun ? false : 'needs root, a bu
     }, SETTINGS);
     await signInToApp(bob, ORIGIN, 'bob', PASSWORD, null);
     for (const page of [alice, bob]) await page.waitForSelector(`[data-voice-channel-id="${voiceId}"]`, WAIT);
-  });
+  }, { timeout: 300_000 });
 
   after(async () => {
     await host?.stop();
@@ -207,7 +209,7 @@ describe('voice in the desktop host', { skip: canRun ? false : 'needs root, a bu
     await service?.stop();
   });
 
-  test('in one voice channel each receives the other; mute, unmute and speaking are seen', async () => {
+  test('in one voice channel each receives the other; mute, unmute and speaking are seen', STEP, async () => {
     await alice.click(`[data-voice-channel-id="${voiceId}"]`);
     await occupantIs(alice, voiceId, aliceId, { present: true, muted: false }, 'alice joined and publishing');
     await bob.click(`[data-voice-channel-id="${voiceId}"]`);
@@ -226,7 +228,7 @@ describe('voice in the desktop host', { skip: canRun ? false : 'needs root, a bu
     await occupantIs(bob, voiceId, aliceId, { muted: false, speaking: true }, 'bob sees alice speak again');
   });
 
-  test('a camera and a screen share started in the host are decoded by the other', async () => {
+  test('a camera and a screen share started in the host are decoded by the other', STEP, async () => {
     await alice.waitForSelector(`.voice-view[data-channel-id="${voiceId}"].is-connected .voice-camera:not([disabled])`, WAIT);
     await alice.click('.voice-camera');
     await until('bob decodes the camera', async () => (await inboundOf(bob, 'video')).framesDecoded > 0, 2 * WAIT_MS);
@@ -248,7 +250,7 @@ describe('voice in the desktop host', { skip: canRun ? false : 'needs root, a bu
     await alice.click('.voice-camera');
   });
 
-  test('push-to-talk through the host\'s global shortcut: the other receives sound only while the key is held', async () => {
+  test('push-to-talk through the host\'s global shortcut: the other receives sound only while the key is held', STEP, async () => {
     await clickText(alice, '.profile-card-actions .button', 'Ayarlar');
     await alice.waitForSelector('input[name="voiceActivationMode"][value="push-to-talk"]', WAIT);
     await alice.click('input[name="voiceActivationMode"][value="push-to-talk"]');
@@ -282,9 +284,9 @@ describe('voice in the desktop host', { skip: canRun ? false : 'needs root, a bu
     await occupantIs(bob, voiceId, aliceId, { muted: false }, 'open microphone again');
   });
 
-  test('a conversation call started in the host is answered in the page', async () => {
+  test('a conversation call started in the host is answered in the page', STEP, async () => {
     for (const page of [alice, bob]) {
-      await page.click('.voice-control.is-leave');
+      if (await page.$('.voice-control.is-leave')) await page.click('.voice-control.is-leave');
       await page.waitForFunction(() => !document.querySelector('.voice-control.is-leave'), WAIT);
     }
     await alice.click('.server-dock-button.is-home');
@@ -303,7 +305,7 @@ describe('voice in the desktop host', { skip: canRun ? false : 'needs root, a bu
     await clickText(bob, '.friends-chat-actions .button', 'Leave');
   });
 
-  test('a voice message recorded in the host arrives as an audio attachment', async () => {
+  test('a voice message recorded in the host arrives as an audio attachment', STEP, async () => {
     await alice.click('.server-dock-list .server-dock-button');
     await clickText(alice, '.channel-item-name', 'general');
     await alice.waitForSelector(`.is-chat-panel[data-channel-id="${generalId}"] .voice-message-start:not([disabled])`, WAIT);
@@ -318,10 +320,16 @@ describe('voice in the desktop host', { skip: canRun ? false : 'needs root, a bu
     await clickText(bob, '.channel-item-name', 'general');
     // Bob's timeline plays it as audio under the name the host recorded it with.
     await bob.waitForFunction((name) => [...document.querySelectorAll('.attachment-audio')].some((e) =>
-      e.querySelector('audio[controls]') && e.textContent?.includes(name)), WAIT, name);
+      e.querySelector('audio[controls]') && e.textContent?.includes(name)), WAIT, name).catch(async (error) => {
+      const toasts = await alice.$$eval('.toast-card', (all) => all.map((e) => e.textContent));
+      const seen = await bob.$$eval('.message-attachments', (all) => all.map((e) => e.outerHTML.slice(0, 300)));
+      const stored = (await api(service, 'GET', `/channels/${generalId}/messages`, undefined, bobToken)).body;
+      throw new Error(`bob has no ${name}; alice's toasts ${JSON.stringify(toasts)}; bob's attachments ${JSON.stringify(seen)}; ` +
+        `stored ${JSON.stringify(stored).slice(0, 600)}`, { cause: error });
+    });
   });
 
-  test('a mention arriving while the window is hidden raises a desktop notification whose action opens it', async () => {
+  test('a mention arriving while the window is hidden raises a desktop notification whose action opens it', STEP, async () => {
     const created = await api(service, 'POST', `/servers/${serverId}/channels`, { name: 'alerts', type: 'text', topic: null, categoryId: null },
       (await loginUser(service, 'alice', PASSWORD)).accessToken);
     const alertsId = created.body.id;
