@@ -190,7 +190,9 @@ export function forceLogout(): Promise<never> {
  * request fails.
  */
 export async function sessionRefused(sent: string): Promise<void> {
-  if ((await heldToken("accessToken")) === sent) await forceLogout();
+  const held = await heldToken("accessToken");
+  // A forced sign-out already under way cleared the tokens; the request joins it.
+  if (forcedLogout !== null || held === sent) await forceLogout();
 }
 
 /** Test hook: a test process outlives the reload that would end a forced sign-out. */
