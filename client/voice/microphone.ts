@@ -84,15 +84,30 @@ export async function publishPipeline(room: Room): Promise<void> {
   const oldMedia = published?.mediaStreamTrack ?? null;
   const muted = store().isMuted;
   const chosen = await chooseTrackToPublish(raw);
+  const ownProcessed = chosen.processed && chosen.processed !== processed && chosen.processed !== raw.mediaStreamTrack && chosen.processed !== oldMedia;
+  // The session or its microphone changed while the chain was built: the new
+  // owner has its own pipeline, so this one leaves the runtime alone.
+  const overtaken = () => !isCurrent(room) || runtime.currentLocalAudioTrack !== raw;
+  if (overtaken()) {
+    if (ownProcessed) chosen.processed!.stop();
+    throw new Error("microphone pipeline overtaken");
+  }
   let swapped = false;
+  let fresh: LocalAudioTrack | null = null;
   try {
     if (published) {
       await published.replaceTrack(chosen.track, true);
       swapped = true;
     } else {
       const pub = await room.localParticipant.publishTrack(chosen.track, { dtx: false, name: "microphone", source: Track.Source.Microphone });
-      runtime.currentPublishedAudioTrack = (pub.track as LocalAudioTrack | undefined) ?? null;
+      const track = (pub.track as LocalAudioTrack | undefined) ?? null;
+      if (overtaken()) {
+        if (track) await room.localParticipant.unpublishTrack(track, true).catch(() => undefined);
+        throw new Error("microphone pipeline overtaken");
+      }
+      runtime.currentPublishedAudioTrack = fresh = track;
     }
+    if (overtaken()) throw new Error("microphone pipeline overtaken");
     runtime.currentProcessedAudioTrack = chosen.processed;
     runtime.currentPublishedNoiseSuppressionPreference = preference;
     if (muted || !desiredMicrophoneEnabled(micInputs())) {
@@ -103,11 +118,13 @@ export async function publishPipeline(room: Room): Promise<void> {
     if (processed && processed !== chosen.processed && processed !== raw.mediaStreamTrack && processed !== nowPublished) processed.stop();
     if (!chosen.processed) tearDownChain();
   } catch (error) {
+    if (ownProcessed) chosen.processed!.stop();
+    if (overtaken()) throw error;
+    // A publication made here and not kept would be a second microphone beside the next one.
+    if (fresh) await room.localParticipant.unpublishTrack(fresh, true).catch(() => undefined);
     runtime.currentPublishedAudioTrack = published;
     runtime.currentProcessedAudioTrack = processed;
     runtime.currentPublishedNoiseSuppressionPreference = publishedPreference;
-    if (chosen.processed && chosen.processed !== processed && chosen.processed !== raw.mediaStreamTrack && chosen.processed !== oldMedia)
-      chosen.processed.stop();
     if (published && swapped && oldMedia) {
       await published.replaceTrack(oldMedia, true).catch(() => undefined);
       if (muted) await room.localParticipant.setMicrophoneEnabled(false).catch(() => undefined);
@@ -237,6 +254,8 @@ export async function stopMicrophoneTracks(room?: Room | null): Promise<void> {
 export function syncMicrophone(): Promise<void> {
   if (!runtime.currentRoom) return Promise.resolve();
   runtime.pendingMicrophoneEnabledSync = true;
+  // A join's microphone step is the only publisher until the join runs this sync itself.
+  if (runtime.joiningRoom) return Promise.resolve();
   if (runtime.microphoneEnabledSyncPromise) return runtime.microphoneEnabledSyncPromise;
   const run = async () => {
     while (runtime.pendingMicrophoneEnabledSync) {

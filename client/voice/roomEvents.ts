@@ -60,7 +60,8 @@ function refreshBySource(room: Room, pub: TrackPublication): void {
 
 /** The media connection ended without a leave: clean up, keep the resume marker, tell nobody. */
 function onUnexpectedDisconnect(room: Room): void {
-  if (!isCurrent(room)) return;
+  // A join in progress sees its room end and fails visibly itself.
+  if (!isCurrent(room) || runtime.joiningRoom === room) return;
   runtime.currentRoom = null;
   disposeLocalSpeakingMonitor();
   detachAllRemoteAudio(room);

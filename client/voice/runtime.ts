@@ -7,6 +7,12 @@ import type { LocalAudioTrack, Room } from "livekit-client";
  */
 export interface VoiceRuntime {
   currentRoom: Room | null;
+  /**
+   * The room of a join that has not reached its microphone sync yet. Its own
+   * failures end the join; mute, deafen and push-to-talk wait for the join's
+   * sync instead of capturing beside it.
+   */
+  joiningRoom: Room | null;
   disposeSpeakingMonitor: (() => void) | null;
   currentLocalAudioTrack: LocalAudioTrack | null;
   currentPublishedAudioTrack: LocalAudioTrack | null;
@@ -26,6 +32,7 @@ export interface VoiceRuntime {
 
 export const runtime: VoiceRuntime = {
   currentRoom: null,
+  joiningRoom: null,
   disposeSpeakingMonitor: null,
   currentLocalAudioTrack: null,
   currentPublishedAudioTrack: null,

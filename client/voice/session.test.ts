@@ -134,7 +134,7 @@ describe("session states", () => {
   it("an unexpected disconnect cleans up without a REST leave and keeps the marker for a reload", async () => {
     await session.joinVoiceChannel("v1");
     calls.length = 0;
-    rooms[0]!.emit("disconnected");
+    rooms[0]!.handleDisconnect();
     expect(store()).toMatchObject({ activeScope: null, connecting: false, screenSharePreferences: DEFAULT_SCREEN_SHARE_PREFERENCES });
     expect(calls.some((c) => c.startsWith("rest:"))).toBe(false);
     expect(readResumeMarker()?.roomId).toBe("v1");
@@ -267,6 +267,33 @@ describe("joins that overlap", () => {
     expect(store()).toMatchObject({ activeScope: null, connecting: false });
     expect(runtime.currentRoom).toBeNull();
     expect(calls.filter((c) => c.startsWith("rest:"))).toEqual(["rest:join:v1", "rest:leave:v1"]);
+  });
+});
+
+describe("a join right after a leave or a failed join", () => {
+  it.each([
+    ["a leave", async () => void (await session.joinVoiceChannel("v1")), () => session.leaveVoiceChannel()],
+    ["a failed join", async () => undefined, () => ((connectBehaviour.fail = true), session.joinVoiceChannel("v1"))],
+  ])("after %s, the service hears the leave before the next join of the channel", async (_name, arrange, end) => {
+    await arrange();
+    let answer!: () => void;
+    vi.mocked(channelVoiceApi.leave).mockImplementationOnce(
+      (id) => new Promise<void>((resolve) => (calls.push(`rest:leave:${id}`), (answer = () => (calls.push("rest:left"), resolve())))),
+    );
+    vi.mocked(channelVoiceApi.join).mockImplementation(async (id) => (calls.push(`rest:join:${id}`), ticket()));
+    calls.length = 0;
+    const ended = end();
+    await vi.waitFor(() => expect(calls).toContain("rest:leave:v1"));
+    connectBehaviour.fail = false;
+    // The user clicks the channel again while the leave is still on its way.
+    const again = session.joinVoiceChannel("v1");
+    await new Promise((r) => setTimeout(r, 20));
+    answer();
+    await ended;
+    expect(await again).toBeNull();
+    const rest = calls.filter((c) => c.startsWith("rest:"));
+    expect(rest.slice(rest.indexOf("rest:leave:v1"))).toEqual(["rest:leave:v1", "rest:left", "rest:join:v1"]);
+    expect(store()).toMatchObject({ activeChannelId: "v1", connecting: false });
   });
 });
 

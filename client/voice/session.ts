@@ -1,4 +1,4 @@
-import { Room } from "livekit-client";
+import { ConnectionState, Room, type LocalAudioTrack } from "livekit-client";
 import { conversationApi } from "../core/api/conversationApi";
 import { channelVoiceApi } from "../core/api/messageApi";
 import type { VoiceJoinTicket } from "../core/records/types";
@@ -48,8 +48,47 @@ function isActive(scope: VoiceScope, roomId: string): boolean {
   return s.activeScope === scope && (scope === "channel" ? s.activeChannelId : s.activeConversationId) === roomId;
 }
 
+// Each join and each leave takes a number; a join whose number is no longer
+// the newest was called off and drops only what it holds itself.
+let joinGeneration = 0;
+// The room the newest join is for, until a leave: a join called off before it
+// had a room tells the service it left, unless a newer join wants that room.
+let wantedRoom: { scope: VoiceScope; roomId: string } | null = null;
+// Leaves not finished yet (their REST leave included); a join waits for them,
+// so a leave never reaches the service after the join that follows it.
+let leavesInFlight: Promise<void> = Promise.resolve();
+
+function holdJoinsUntil<T>(leave: Promise<T>): Promise<T> {
+  leavesInFlight = Promise.all([leavesInFlight, leave.catch(() => undefined)]).then(() => undefined);
+  return leave;
+}
+
+/** One join on its way. */
+interface JoinAttempt {
+  generation: number;
+  scope: VoiceScope;
+  roomId: string;
+  room: Room | null;
+}
+
+function stillWanted(a: JoinAttempt): boolean {
+  return a.generation === joinGeneration && (a.room === null || runtime.currentRoom === a.room);
+}
+
+const roomLost = (a: JoinAttempt) => a.room !== null && a.room.state === ConnectionState.Disconnected;
+
+/** After every wait of a join: stop when it was called off, fail when its room ended meanwhile. */
+function checkpoint(a: JoinAttempt): void {
+  if (!stillWanted(a)) throw new Error("join called off");
+  if (roomLost(a)) throw new Error("media connection ended during the join");
+}
+
+/** Sends a REST leave, queued when it fails. */
+const tellServiceLeft = (scope: VoiceScope, roomId: string): Promise<void> =>
+  sendVoiceLeave(scope, roomId).catch(() => pendingLeaves().enqueue(scope, roomId));
+
 /** Microphone during a join: publish if allowed, else listen only; a failure keeps the session. */
-async function joinMicrophone(room: Room): Promise<void> {
+async function joinMicrophone(a: JoinAttempt, room: Room): Promise<void> {
   const me = room.localParticipant.identity;
   if (!store().canPublishMicrophone) {
     store().setMuted(true);
@@ -57,24 +96,41 @@ async function joinMicrophone(room: Room): Promise<void> {
     toast.info(t("voice.service.joinNoSpeak"));
     return;
   }
+  let raw: LocalAudioTrack | null = null;
   try {
-    runtime.currentLocalAudioTrack = await acquireMicrophone();
+    raw = await acquireMicrophone();
+    checkpoint(a);
+    runtime.currentLocalAudioTrack = raw;
     await publishPipeline(room);
+    checkpoint(a);
     await refreshMicrophonePipeline();
+    checkpoint(a);
+    // From here mute, deafen and push-to-talk act on the published track directly.
+    runtime.joiningRoom = null;
     await syncMicrophone();
+    checkpoint(a);
     refreshParticipantAudioState(room.localParticipant);
     startLocalSpeakingMonitor();
   } catch (error) {
+    if (!stillWanted(a) || roomLost(a)) {
+      // Whoever ended the join owns the clean-up; a capture it never saw is ours to stop.
+      raw?.stop();
+      throw error;
+    }
     console.warn("[voice] microphone could not be enabled", error);
     await stopMicrophoneTracks(room);
+    checkpoint(a);
     store().setMuted(true);
     store().updateParticipant(me, { isMuted: true, isSpeaking: false });
     toast.info(t("voice.service.joinMicFailed"));
   }
 }
 
-async function connectSession(scope: VoiceScope, roomId: string, ticket: VoiceJoinTicket, room: Room): Promise<void> {
+async function connectSession(a: JoinAttempt, ticket: VoiceJoinTicket, room: Room): Promise<void> {
+  const { scope, roomId } = a;
+  a.room = room;
   runtime.currentRoom = room;
+  runtime.joiningRoom = room;
   store().setSessionPublishCapabilities({ canPublishMicrophone: ticket.canPublishMicrophone, canShareScreen: ticket.canShareScreen });
   if (scope === "channel") {
     store().setActiveChannel(roomId);
@@ -87,8 +143,9 @@ async function connectSession(scope: VoiceScope, roomId: string, ticket: VoiceJo
   store().setParticipants(ticket.participants);
   bindRoomEvents(room);
   await room.connect(ticket.url, ticket.token);
-  if (runtime.currentRoom !== room) throw new Error("voice room replaced while connecting");
+  checkpoint(a);
   await applyOutputDevice(room, "apply");
+  checkpoint(a);
   writeResumeMarker({
     scope,
     roomId,
@@ -100,34 +157,47 @@ async function connectSession(scope: VoiceScope, roomId: string, ticket: VoiceJo
   refreshParticipantAudioState(local);
   store().setConnectionQuality(qualityOf(local.connectionQuality));
   refreshScreenShares(room);
-  await joinMicrophone(room);
+  await joinMicrophone(a, room);
   for (const p of room.remoteParticipants.values()) adoptRemoteParticipant(room, p);
   refreshScreenShares(room);
   refreshCameraTracks(room);
   playVoiceSound("join");
 }
 
-async function failJoin(scope: VoiceScope, roomId: string, error: unknown): Promise<string> {
+/** The join failed while it was still wanted: everything back to idle, the service told, one toast. */
+async function failJoin(a: JoinAttempt, error: unknown): Promise<string> {
   console.warn("[voice] join failed", error);
   const room = runtime.currentRoom;
-  disposeLocalSpeakingMonitor();
-  await stopMicrophoneTracks(room);
   runtime.currentRoom = null;
-  if (room) await room.disconnect().catch(() => undefined);
+  runtime.joiningRoom = null;
+  disposeLocalSpeakingMonitor();
+  const stopping = stopMicrophoneTracks(room);
   detachAllRemoteAudio(room);
   tearDownChain();
   resetMicrophoneIntent();
-  await sendVoiceLeave(scope, roomId).catch(() => pendingLeaves().enqueue(scope, roomId));
   removeResumeMarker();
-  const text = t(SCOPES[scope].failure);
-  toast.error(text);
   store().resetConnection();
+  const text = t(SCOPES[a.scope].failure);
+  toast.error(text);
+  await stopping;
+  if (room) await room.disconnect().catch(() => undefined);
+  await tellServiceLeft(a.scope, a.roomId);
   return text;
 }
 
-// Each join counts; a join overtaken by a later one (or by a leave) cleans up
-// only its own room, never the session that replaced it.
-let joinGeneration = 0;
+/** A join called off by a later join or a leave: it drops its own room and says nothing. */
+async function dropCalledOffJoin(a: JoinAttempt, joined: boolean, error: unknown): Promise<void> {
+  console.warn("[voice] overtaken join ended", error);
+  if (a.room) {
+    if (runtime.joiningRoom === a.room) runtime.joiningRoom = null;
+    if (runtime.currentRoom !== a.room) await a.room.disconnect().catch(() => undefined);
+    return;
+  }
+  // The service counted this join. Once its room existed the session showed it
+  // and the overtaking leave told the service; before that only we can.
+  const wanted = wantedRoom?.scope === a.scope && wantedRoom.roomId === a.roomId;
+  if (joined && !wanted) await holdJoinsUntil(tellServiceLeft(a.scope, a.roomId));
+}
 
 /**
  * Joins a voice channel or a conversation call. Resolves to null, or to the
@@ -136,64 +206,64 @@ let joinGeneration = 0;
 async function join(scope: VoiceScope, roomId: string): Promise<string | null> {
   if (isActive(scope, roomId)) return null;
   if (runtime.currentRoom || store().connecting) await leaveActiveVoiceSession({ playSound: false });
-  const generation = ++joinGeneration;
+  await leavesInFlight;
+  const a: JoinAttempt = { generation: ++joinGeneration, scope, roomId, room: null };
+  wantedRoom = { scope, roomId };
   store().setConnecting(true);
   store().setConnectionQuality("unknown");
-  let room: Room | null = null;
   let joined = false;
   try {
     const ticket = await SCOPES[scope].join(roomId);
     joined = true;
-    if (generation !== joinGeneration) throw new Error("join overtaken");
-    room = new Room({ dynacast: true, webAudioMix: true });
-    await connectSession(scope, roomId, ticket, room);
+    checkpoint(a);
+    await connectSession(a, ticket, new Room({ dynacast: true, webAudioMix: true }));
     return null;
   } catch (error) {
-    if (generation === joinGeneration && (room === null || runtime.currentRoom === room)) return await failJoin(scope, roomId, error);
-    console.warn("[voice] overtaken join ended", error);
-    if (room && runtime.currentRoom !== room) await room.disconnect().catch(() => undefined);
-    // The service counted this join. Once its room existed the session showed
-    // it and the overtaking leave told the service; before that only we can.
-    if (joined && room === null && !isActive(scope, roomId)) await sendVoiceLeave(scope, roomId).catch(() => pendingLeaves().enqueue(scope, roomId));
+    if (stillWanted(a)) return await holdJoinsUntil(failJoin(a, error));
+    await dropCalledOffJoin(a, joined, error);
     return null;
   } finally {
-    if (generation === joinGeneration) store().setConnecting(false);
+    if (a.room && runtime.joiningRoom === a.room) runtime.joiningRoom = null;
+    if (a.generation === joinGeneration) store().setConnecting(false);
   }
 }
 
 export const joinVoiceChannel = (channelId: string) => join("channel", channelId);
 export const joinConversationVoice = (conversationId: string) => join("conversation", conversationId);
 
-export async function leaveActiveVoiceSession({ playSound = true }: { playSound?: boolean } = {}): Promise<void> {
+export function leaveActiveVoiceSession(options: { playSound?: boolean } = {}): Promise<void> {
+  return holdJoinsUntil(leave(options));
+}
+
+async function leave({ playSound = true }: { playSound?: boolean }): Promise<void> {
   const { activeScope, activeChannelId, activeConversationId } = store();
-  // A join still on its way is called off: it sees the new generation and only drops its own room.
-  if (store().connecting) joinGeneration++;
+  // A join still on its way is called off: it sees the new number and only drops its own room.
+  joinGeneration++;
+  wantedRoom = null;
+  runtime.joiningRoom = null;
   disposeLocalSpeakingMonitor();
   const room = runtime.currentRoom;
-  if (room) {
-    if (playSound) playVoiceSound("leave");
-    await stopScreenShare({ room, silent: true });
-    detachAllRemoteAudio(room);
-    await stopMicrophoneTracks(room);
-    // Forgotten first, so the room's own disconnect event finds nothing to clean.
-    runtime.currentRoom = null;
-    await room.disconnect().catch(() => undefined);
-  } else {
-    detachAllRemoteAudio(null);
-    await stopMicrophoneTracks(null);
-  }
+  if (room && playSound) playVoiceSound("leave");
+  // Forgotten first, so the room's own disconnect event and the late steps of
+  // a join find nothing to act on; everything local is undone before the first wait.
+  runtime.currentRoom = null;
+  const stopping = stopMicrophoneTracks(room);
+  detachAllRemoteAudio(room);
   tearDownChain();
   resetMicrophoneIntent();
   removeResumeMarker();
+  store().resetConnection();
+  if (room) await stopScreenShare({ room, silent: true });
+  await stopping;
+  if (room) await room.disconnect().catch(() => undefined);
   const target: [VoiceScope, string] | null =
     activeScope === "channel" && activeChannelId
       ? ["channel", activeChannelId]
       : activeScope === "conversation" && activeConversationId
         ? ["conversation", activeConversationId]
         : null;
-  if (target) await sendVoiceLeave(...target).catch(() => pendingLeaves().enqueue(...target));
+  if (target) await tellServiceLeft(...target);
   void pendingLeaves().flush();
-  store().resetConnection();
 }
 
 export const leaveVoiceChannel = () => leaveActiveVoiceSession({ playSound: true });

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QIcon>
 #include <QPixmap>
+#include <QSystemTrayIcon>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -63,8 +64,9 @@ HostApp::HostApp(const AppContext& context, QObject* parent) : QObject(parent), 
           [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
             if (status != QWebEnginePage::NormalTerminationStatus) page_->triggerAction(QWebEnginePage::Reload);
           });
-  // A reload starts a new page: the old page's subscriptions end with it.
-  connect(page_, &QWebEnginePage::loadStarted, this, [this] { bridge_->events().clear(); });
+  // A reload starts a new page: nothing the old page registered or still
+  // waits for may reach the new one.
+  connect(page_, &QWebEnginePage::loadStarted, bridge_, &bridge::PageBridge::end_page);
 
   window_ = std::make_unique<MainWindow>(page_);
   window_->setWindowIcon(window_icon(context_));
@@ -81,6 +83,7 @@ HostApp::HostApp(const AppContext& context, QObject* parent) : QObject(parent), 
     bridge_->send_to_channel(channel, message);
   };
   host_context_.emit_event = [this](const std::string& event, const bridge::Json& payload) { bridge_->emit_event(event, payload); };
+  host_context_.on_page_reset = [this](std::function<void()> reset) { bridge_->on_page_reset(std::move(reset)); };
   host_context_.transfers = transfer_services();
   catalogue_ = std::make_unique<bridge::Catalogue>(context_.permissions, [this](std::function<void()> task) {
     pool_.start(std::move(task));
@@ -98,6 +101,11 @@ HostApp::~HostApp() {
   quitting_ = true;
   while (!pool_.waitForDone(50)) QCoreApplication::processEvents();
   window_.reset();
+  // The page goes before its profile (the web engine requires that order);
+  // as children of this object they would go in the order they were made.
+  delete page_;
+  page_ = nullptr;
+  host_context_.page = nullptr;
 }
 
 bridge::TransferServices HostApp::transfer_services() {
@@ -152,7 +160,8 @@ bool HostApp::setup(bool start_hidden) {
     bridge_->emit_event("vesmoro://tray-action", payload);
   });
   host_context_.tray = tray_->state();
-  if (start_hidden) {
+  // Without a tray to bring it back, a hidden window could not be reached.
+  if (start_hidden && QSystemTrayIcon::isSystemTrayAvailable()) {
     // The login launch: the window exists and its page runs, unseen.
     window_->winId();
   } else {

@@ -54,6 +54,7 @@ bool matches(ArgType type, const Json& v) {
       }
       return true;
     case ArgType::ByteArray:
+      if (v.is_binary()) return true;  // staged by the page's bridge (ByteStaging)
       if (!v.is_array()) return false;
       for (const auto& item : v) {
         if (!item.is_number_integer() || item.get<long long>() < 0 || item.get<long long>() > 255) return false;
@@ -120,7 +121,7 @@ void Catalogue::add_if_absent(CommandRow row) {
   if (!rows_.contains(row.name)) add(std::move(row));
 }
 
-void Catalogue::dispatch(const Caller& caller, const std::string& name, const Json& args, Reply reply) const {
+void Catalogue::dispatch(const Caller& caller, const std::string& name, Json args, Reply reply) const {
   if (!caller.token_valid || caller.page_origin != kTrustedOrigin) {
     reply(Outcome::failure("bridge calls are accepted only from the app's own content"));
     return;
@@ -134,7 +135,8 @@ void Catalogue::dispatch(const Caller& caller, const std::string& name, const Js
     reply(Outcome::failure(name + " not allowed by the window's permission set"));
     return;
   }
-  Json object_args = args.is_null() ? Json::object() : args;
+  // Moved, never copied: the arguments may hold a file's bytes.
+  Json object_args = args.is_null() ? Json::object() : std::move(args);
   if (auto refusal = check_arguments(name, it->second.args, object_args); !refusal.empty()) {
     reply(Outcome::failure(refusal));
     return;

@@ -21,7 +21,7 @@ enum class ArgType {
   Object,
   StringMap,    // object whose values are all strings
   StringList,   // array of strings
-  ByteArray,    // array of integers 0..255
+  ByteArray,    // array of integers 0..255, or binary bytes staged by the page's bridge
   Channel,      // an event channel made by window.__VESMORO_HOST__.channel()
   EventTarget,  // a label string or an object with a "kind"
   Any,
@@ -80,7 +80,7 @@ class Catalogue {
 
   /// Checks in order: the caller, the name, the permission set, the arguments;
   /// only then runs the handler. Every path answers through `reply`.
-  void dispatch(const Caller& caller, const std::string& name, const Json& args, Reply reply) const;
+  void dispatch(const Caller& caller, const std::string& name, Json args, Reply reply) const;
 
  private:
   PermissionSet permissions_;

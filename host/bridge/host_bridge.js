@@ -8,6 +8,15 @@
   var TOKEN = "%VESMORO_BRIDGE_TOKEN%";
   /*%QWEBCHANNEL_JS%*/
 
+  // This document's own id. A reload keeps the transport but starts call and
+  // channel ids again at 1: whatever the host still sends for the document
+  // before (late replies, shortcut presses) names that one and is dropped here.
+  var PAGE = (function () {
+    var words = new Uint32Array(4);
+    crypto.getRandomValues(words);
+    return Array.prototype.map.call(words, function (w) { return w.toString(16); }).join("-");
+  })();
+
   var pending = new Map();
   var channels = new Map();
   var listeners = new Map();
@@ -15,8 +24,13 @@
   var nextChannel = 1;
   var host = null;
   var queued = [];
+  var connected = null;
+  var hostReady = new Promise(function (resolve) { connected = resolve; });
+  // Large byte arrays go ahead of their call in pieces of this size.
+  var PIECE = 512 * 1024;
 
-  // Byte arrays travel as JSON arrays of integers.
+  // Byte arrays inside other arguments travel as JSON arrays of integers;
+  // those given as arguments themselves are staged (see stage below).
   function replacer(key, value) {
     if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
     if (ArrayBuffer.isView(value)) return Array.from(new Uint8Array(value.buffer, value.byteOffset, value.byteLength));
@@ -31,7 +45,8 @@
     }
     new QWebChannel(transport, function (channel) {
       host = channel.objects.vesmoroBridge;
-      host.replied.connect(function (id, ok, json) {
+      host.replied.connect(function (page, id, ok, json) {
+        if (page !== PAGE) return;
         var call = pending.get(id);
         if (!call) return;
         pending.delete(id);
@@ -39,15 +54,17 @@
         if (ok) call.resolve(value);
         else call.reject(value);
       });
-      host.channelMessage.connect(function (id, json) {
+      host.channelMessage.connect(function (page, id, json) {
+        if (page !== PAGE) return;
         var handler = channels.get(id);
         if (handler) handler(JSON.parse(json));
       });
       queued.splice(0).forEach(function (send) { send(); });
+      connected();
     });
   }
 
-  function invoke(command, args) {
+  function send(command, args) {
     return new Promise(function (resolve, reject) {
       var json;
       try {
@@ -58,10 +75,75 @@
       }
       var id = nextCall++;
       pending.set(id, { resolve: resolve, reject: reject });
-      var send = function () { host.invoke(TOKEN, id, String(command), json); };
-      if (host) send();
-      else queued.push(send);
+      var call = function () { host.invoke(TOKEN, PAGE, id, String(command), json); };
+      if (host) call();
+      else queued.push(call);
     });
+  }
+
+  // Blobs (a File is one), ArrayBuffers and typed arrays among the arguments
+  // are byte arrays. Spelt out as JSON numbers a file would cost the host a
+  // gigabyte and stall both sides while it parses; instead each is staged in
+  // base64 pieces, one at a time, and the call names the staged bytes.
+  function isBytes(value) {
+    return value instanceof ArrayBuffer || ArrayBuffer.isView(value) || (typeof Blob === "function" && value instanceof Blob);
+  }
+
+  function asBlob(value) {
+    if (value instanceof Blob) return value;
+    if (value instanceof ArrayBuffer) return new Blob([value]);
+    return new Blob([new Uint8Array(value.buffer, value.byteOffset, value.byteLength)]);
+  }
+
+  function hostCall(method, args) {
+    return new Promise(function (resolve) { host[method].apply(host, args.concat([resolve])); });
+  }
+
+  function readPiece(blob, at) {
+    return new Promise(function (resolve, reject) {
+      var reader = new FileReader();
+      reader.onload = function () { resolve(String(reader.result).slice(String(reader.result).indexOf(",") + 1)); };
+      reader.onerror = function () { reject("the bytes could not be read"); };
+      reader.readAsDataURL(blob.slice(at, Math.min(at + PIECE, blob.size)));
+    });
+  }
+
+  function stage(value) {
+    var blob = asBlob(value);
+    return hostReady.then(function () { return hostCall("openBytes", [TOKEN, PAGE, blob.size]); }).then(function (id) {
+      if (!id) throw "the bytes could not be passed to the host";
+      var at = 0;
+      // The next piece is read while the host takes the current one.
+      var next = blob.size > 0 ? readPiece(blob, 0) : null;
+      function step() {
+        if (!next) return "__BYTES__:" + id;
+        var current = next;
+        at += PIECE;
+        next = at < blob.size ? readPiece(blob, at) : null;
+        if (next) next.catch(function () {});  // heard when its turn comes, or never needed
+        return current
+          .then(function (base64) { return hostCall("appendBytes", [TOKEN, PAGE, id, base64]); })
+          .then(function (ok) {
+            if (!ok) throw "the bytes could not be passed to the host";
+            return step();
+          });
+      }
+      return step().catch(function (error) {
+        host.dropBytes(TOKEN, PAGE, id);
+        throw error;
+      });
+    });
+  }
+
+  function invoke(command, args) {
+    var names = args && typeof args === "object" ? Object.keys(args).filter(function (k) { return isBytes(args[k]); }) : [];
+    if (names.length === 0) return send(command, args);
+    var prepared = Object.assign({}, args);
+    return names
+      .reduce(function (done, name) {
+        return done.then(function () { return stage(args[name]).then(function (ref) { prepared[name] = ref; }); });
+      }, Promise.resolve())
+      .then(function () { return send(command, prepared); }, function (error) { throw String(error); });
   }
 
   function channel(onMessage) {

@@ -41,6 +41,9 @@ struct HostContext {
   /// Sends one message on a page channel (window.__VESMORO_HOST__.channel());
   /// callable from any thread. Global shortcuts and notification actions use it.
   std::function<void(long long channel, const Json& message)> send_to_channel;
+  /// Registers work to run (on the main thread) when the page's document goes:
+  /// groups that keep what the page registered drop it there.
+  std::function<void(std::function<void()> reset)> on_page_reset;
   TransferServices transfers;
 };
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/launch_args.h"
 #include "bridge/host_context.h"
 #include "platform/platform_deeplink.h"
 
@@ -36,7 +37,8 @@ Json url_list(const QStringList& urls) {
 bool claim_single_instance(const std::vector<std::string>& args) {
   QStringList urls;
   for (const auto& url : platform::deepLinksIn(args)) urls << QString::fromStdString(url);
-  auto instance = platform::SingleInstance::claim(urls);
+  // A login launch ("--hidden") while the app runs leaves the window as it is.
+  auto instance = platform::SingleInstance::claim(urls, !app::wants_hidden_start(args));
   if (!instance) return false;
   if (!urls.isEmpty()) deep_links().state.received(urls);
   deep_links().instance = std::move(instance);
@@ -54,10 +56,10 @@ void register_deeplink(Catalogue& catalogue, HostContext& context) {
   if (deep_links().instance) {
     QWidget* window = context.main_window;
     auto emit_event = context.emit_event;
-    deep_links().instance->onUrls([window, emit_event](const QStringList& urls) {
+    deep_links().instance->onUrls([window, emit_event](const QStringList& urls, bool show_window) {
       if (urls.isEmpty()) {
         // Starting the program again without a link means "show me the app".
-        if (window) {
+        if (window && show_window) {
           window->showNormal();
           window->raise();
           window->activateWindow();

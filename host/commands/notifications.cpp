@@ -138,6 +138,13 @@ void register_notifications(Catalogue& catalogue, HostContext& context) {
   }
 
   auto send = context.send_to_channel;
+  // Listeners are the page's channels: they end with its document.
+  if (context.on_page_reset) {
+    context.on_page_reset([] {
+      std::lock_guard lock(state().mutex);
+      state().listeners.clear();
+    });
+  }
   platform::onNotificationEvents(
       [send](std::uint32_t id, const std::string& action) {
         std::lock_guard lock(state().mutex);

@@ -1,5 +1,7 @@
 // Global shortcuts for push-to-talk: the client registers combinations with a channel, and each
 // press and release anywhere in the session arrives on it as {shortcut, id, state}.
+#include <map>
+
 #include "bridge/host_context.h"
 #include "platform/platform_shortcuts.h"
 
@@ -18,6 +20,15 @@ void register_shortcuts(Catalogue& catalogue, HostContext& context) {
   auto send = context.send_to_channel;
   // Main thread only, like the key grabs themselves.
   static long long next_id = 1;
+  // What the page holds, so its shortcuts can end with it: a reloaded page
+  // registers its own, and the old page's channel ids mean something else there.
+  static std::map<std::string, platform::Shortcut> held;
+  if (context.on_page_reset) {
+    context.on_page_reset([] {
+      for (const auto& [text, shortcut] : held) platform::GlobalShortcuts::instance().remove(shortcut);
+      held.clear();
+    });
+  }
   const std::string p = "plugin:global-shortcut|";
   catalogue.add({
       {p + "register", {{"shortcuts", ArgType::StringList}, {"handler", ArgType::Channel}}, Runs::Sync,
@@ -41,12 +52,16 @@ void register_shortcuts(Catalogue& catalogue, HostContext& context) {
            }
            added.push_back(*shortcut);
          }
+         for (const auto& s : added) held.insert_or_assign(s.text(), s);
          reply(Outcome::success());
        }},
       {p + "unregister", {{"shortcuts", ArgType::StringList}}, Runs::Sync,
        [](const Json& args, Reply reply) {
          for (const auto& text : string_list(args["shortcuts"])) {
-           if (auto shortcut = platform::Shortcut::parse(text)) platform::GlobalShortcuts::instance().remove(*shortcut);
+           if (auto shortcut = platform::Shortcut::parse(text)) {
+             platform::GlobalShortcuts::instance().remove(*shortcut);
+             held.erase(shortcut->text());
+           }
          }
          reply(Outcome::success());
        }},

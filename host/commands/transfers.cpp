@@ -20,16 +20,19 @@ struct UrlTexts {
   const char* not_http;
 };
 
+struct AcceptedUrl {
+  std::string href;  // the URL standard's written-back form: what is fetched or opened
+  QUrl url;          // the same, for the network client
+};
+
 // The URL acceptance every transfer command starts with.
-std::variant<QUrl, std::string> accept_url(const Json& value, const UrlTexts& texts) {
+std::variant<AcceptedUrl, std::string> accept_url(const Json& value, const UrlTexts& texts) {
   auto checked = transfer::check_web_url(value.get<std::string>());
   if (checked.verdict == transfer::UrlVerdict::NotHttp) return std::string(texts.not_http);
   if (checked.verdict != transfer::UrlVerdict::Accepted) return std::string(texts.invalid);
-  QUrl url(QString::fromStdString(checked.cleaned), QUrl::TolerantMode);
-  if (!url.isValid() || url.host().isEmpty()) return std::string(texts.invalid);
-  // Serialised as a browser would: a bare origin gets its "/" path.
-  if (url.path().isEmpty()) url.setPath("/");
-  return url;
+  QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(checked.href), QUrl::StrictMode);
+  if (!url.isValid()) return std::string(texts.invalid);
+  return AcceptedUrl{checked.href, url};
 }
 
 Outcome download(const TransferServices& services, const Json& args) {
@@ -42,9 +45,9 @@ Outcome download(const TransferServices& services, const Json& args) {
   if (!*choice) return Outcome::success(nullptr);
   QString path = QString::fromStdString(**choice);
 
-  auto client = transfer::build_local_aware_http_client(std::get<QUrl>(url), services.accept_local_dev_certificates);
+  auto client = transfer::build_local_aware_http_client(std::get<AcceptedUrl>(url).url, services.accept_local_dev_certificates);
   if (!client) return Outcome::failure("Yükleme istemcisi hazırlanamadı.");
-  auto response = transfer::send_request(*client, std::get<QUrl>(url), "GET", {}, {}, services.quitting);
+  auto response = transfer::send_request(*client, std::get<AcceptedUrl>(url).url, "GET", {}, {}, services.quitting);
   if (!response.transport_ok || response.status < 200 || response.status > 299) {
     return Outcome::failure("Dosya indirilemedi.");
   }
@@ -59,6 +62,22 @@ Outcome download(const TransferServices& services, const Json& args) {
   return Outcome::success(path.toStdString());
 }
 
+// The body in one allocation: the frame's head, the file's bytes (staged
+// binary from the page, or a list of numbers from older callers), its tail.
+QByteArray framed_file_bytes(const transfer::MultipartFrame& frame, const Json& bytes) {
+  QByteArray body;
+  qsizetype size = bytes.is_binary() ? static_cast<qsizetype>(bytes.get_binary().size()) : static_cast<qsizetype>(bytes.size());
+  body.reserve(static_cast<qsizetype>(frame.head.size() + frame.tail.size()) + size);
+  body.append(frame.head.data(), static_cast<qsizetype>(frame.head.size()));
+  if (bytes.is_binary()) {
+    body.append(reinterpret_cast<const char*>(bytes.get_binary().data()), size);
+  } else {
+    for (const auto& byte : bytes) body.append(static_cast<char>(byte.get<int>()));
+  }
+  body.append(frame.tail.data(), static_cast<qsizetype>(frame.tail.size()));
+  return body;
+}
+
 Outcome upload(const TransferServices& services, const Json& args) {
   auto url = accept_url(args["url"], {"Geçersiz yükleme bağlantısı.", "Yalnızca http veya https yükleme bağlantıları desteklenir."});
   if (auto* refusal = std::get_if<std::string>(&url)) return Outcome::failure(*refusal);
@@ -66,19 +85,18 @@ Outcome upload(const TransferServices& services, const Json& args) {
   transfer::MultipartForm form;
   for (const auto& [key, value] : args["fields"].items()) form.fields.emplace_back(key, value.get<std::string>());
   form.file_name = args["fileName"].get<std::string>();
-  form.file_bytes.reserve(args["fileBytes"].size());
-  for (const auto& byte : args["fileBytes"]) form.file_bytes.push_back(static_cast<char>(byte.get<int>()));
   form.file_content_type = transfer::file_content_type(form.fields);
   if (form.file_content_type && !transfer::is_valid_mime_type(*form.file_content_type)) {
     return Outcome::failure("Dosya türü yükleme isteğine eklenemedi.");
   }
 
-  auto client = transfer::build_local_aware_http_client(std::get<QUrl>(url), services.accept_local_dev_certificates);
+  auto client = transfer::build_local_aware_http_client(std::get<AcceptedUrl>(url).url, services.accept_local_dev_certificates);
   if (!client) return Outcome::failure("Yükleme istemcisi hazırlanamadı.");
   std::string boundary = "vesmoro-" + QString::number(QRandomGenerator::system()->generate64(), 16).toStdString() +
                          QString::number(QRandomGenerator::system()->generate64(), 16).toStdString();
-  std::string body = transfer::encode_multipart(form, boundary);
-  auto response = transfer::send_request(*client, std::get<QUrl>(url), "POST", QByteArray::fromStdString(body),
+  auto frame = transfer::encode_multipart(form, boundary);
+  QByteArray body = framed_file_bytes(frame, args["fileBytes"]);
+  auto response = transfer::send_request(*client, std::get<AcceptedUrl>(url).url, "POST", body,
                                          {{"Content-Type", QByteArray::fromStdString("multipart/form-data; boundary=" + boundary)}},
                                          services.quitting);
   if (!response.transport_ok) return Outcome::failure("Dosya depolama servisine güvenli bağlantı kurulamadı.");
@@ -92,8 +110,7 @@ Outcome open_external(const TransferServices& services, const Json& args) {
   auto url = accept_url(args["url"], {"Geçersiz bağlantı.", "Yalnızca http veya https bağlantıları açılabilir."});
   if (auto* refusal = std::get_if<std::string>(&url)) return Outcome::failure(*refusal);
   if (!services.open_url) return Outcome::failure("Bağlantı açılamadı.");
-  std::string text = std::get<QUrl>(url).toString(QUrl::FullyEncoded).toStdString();
-  if (!services.open_url(text)) return Outcome::failure("Varsayılan tarayıcı başlatılamadı.");
+  if (!services.open_url(std::get<AcceptedUrl>(url).href)) return Outcome::failure("Varsayılan tarayıcı başlatılamadı.");
   return Outcome::success(nullptr);
 }
 

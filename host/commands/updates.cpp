@@ -14,7 +14,9 @@
 namespace vesmoro::bridge {
 namespace {
 
-updates::UpdaterConfig updater_config() {
+// `quitting` is the app's flag, set as it quits: a stalled update server or a slow
+// installation must not hold the quit, and nothing may start after it.
+updates::UpdaterConfig updater_config(const std::atomic<bool>* quitting) {
   updates::UpdaterConfig config;
   const auto source = updates::trustedSource();
   config.endpoint = source.endpoint;
@@ -22,6 +24,7 @@ updates::UpdaterConfig updater_config() {
   config.currentVersion = app::kVersion;
   // The program folder is the one this executable runs from; an update replaces it whole.
   config.programDir = QCoreApplication::applicationDirPath().toStdString();
+  config.cancelled = [quitting] { return quitting && quitting->load(); };
   return config;
 }
 
@@ -38,10 +41,12 @@ Json progress_json(const updates::ProgressEvent& e) {
 }
 
 // Ends this process and starts the installed program, hidden again if the window was hidden.
-void restart_into(const std::filesystem::path& executable, QWidget* window) {
+void restart_into(const std::filesystem::path& executable, QWidget* window, const std::atomic<bool>* quitting) {
   QMetaObject::invokeMethod(
       qApp,
-      [executable, window] {
+      [executable, window, quitting] {
+        // The user quit while the restart was on its way: the quit wins.
+        if (quitting && quitting->load()) return;
         QStringList args;
         if (window && !window->isVisible()) args << QStringLiteral("--hidden");
         release_single_instance();
@@ -56,8 +61,8 @@ void restart_into(const std::filesystem::path& executable, QWidget* window) {
 void register_updates(Catalogue& catalogue, HostContext& context) {
   catalogue.add({
       {"check_for_app_update", {}, Runs::Async,
-       [](const Json&, Reply reply) {
-         auto outcome = updates::checkForAppUpdate(updater_config());
+       [&context](const Json&, Reply reply) {
+         auto outcome = updates::checkForAppUpdate(updater_config(context.transfers.quitting));
          if (!outcome.error.empty()) return reply(Outcome::failure(outcome.error));
          if (!outcome.update) return reply(Outcome::success(nullptr));
          const auto& info = *outcome.update;
@@ -70,9 +75,10 @@ void register_updates(Catalogue& catalogue, HostContext& context) {
        [&context](const Json&, Reply reply) {
          auto emit_event = context.emit_event;
          QWidget* window = context.main_window;
+         const std::atomic<bool>* quitting = context.transfers.quitting;
          std::string error = updates::installAppUpdate(
-             updater_config(), [&emit_event](const updates::ProgressEvent& e) { emit_event("vesmoro://updater-progress", progress_json(e)); },
-             [window](const std::filesystem::path& exe) { restart_into(exe, window); });
+             updater_config(quitting), [&emit_event](const updates::ProgressEvent& e) { emit_event("vesmoro://updater-progress", progress_json(e)); },
+             [window, quitting](const std::filesystem::path& exe) { restart_into(exe, window, quitting); });
          // On success the call stays unanswered: the process ends and the new version starts.
          if (!error.empty()) reply(Outcome::failure(error));
        }},

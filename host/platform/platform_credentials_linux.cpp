@@ -1,6 +1,10 @@
 // Credentials in the Secret Service through qtkeychain. The insecure fallback (a plain settings
 // file) stays off: without a store, calls fail instead of writing tokens in the clear.
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <qt6keychain/keychain.h>
 
@@ -25,6 +29,41 @@ std::string describe(QKeychain::Job* job) {
     }
 }
 
+constexpr const char* kSecretService = "org.freedesktop.secrets";
+
+// Whether a session bus is there to ask at all. Without one the D-Bus libraries would try to
+// start a bus of their own for the display, and the store's calls would wait minutes for it.
+bool sessionBusConfigured() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(QDir(runtime).filePath(QStringLiteral("bus"))).exists();
+}
+
+// A session bus on which a Secret Service runs or can be started. Asked each time: a keyring
+// may start after the app did. Answers at once when there is no bus or no such service.
+bool secretServiceReachable() {
+    if (!sessionBusConfigured()) return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names) return false;
+    if (names->isServiceRegistered(QString::fromLatin1(kSecretService)).value()) return true;
+    const QStringList startable = names->activatableServiceNames().value();
+    return startable.contains(QString::fromLatin1(kSecretService));
+}
+
+// Starts `job`, or fails it at once when no store can answer.
+template <typename Finish>
+void startOrFail(QKeychain::Job* job, Finish fail) {
+    if (secretServiceReachable()) {
+        job->start();
+        return;
+    }
+    delete job;
+    fail();
+}
+
+const CredentialResult kNoStore{false, std::nullopt, "no credential store is available"};
+
 template <typename JobT>
 JobT* makeJob(const std::string& service, const std::string& key) {
     auto* job = new JobT(QString::fromStdString(service));
@@ -45,7 +84,7 @@ void readCredential(const std::string& service, const std::string& key, Credenti
             if (j->error() == QKeychain::EntryNotFound) return done({true, std::nullopt, {}});
             done({false, std::nullopt, describe(j)});
         });
-        job->start();
+        startOrFail(job, [done] { done(kNoStore); });
     });
 }
 
@@ -58,7 +97,7 @@ void writeCredential(const std::string& service, const std::string& key, const s
             if (j->error() == QKeychain::NoError) return done({true, std::nullopt, {}});
             done({false, std::nullopt, describe(j)});
         });
-        job->start();
+        startOrFail(job, [done] { done(kNoStore); });
     });
 }
 
@@ -71,7 +110,7 @@ void deleteCredential(const std::string& service, const std::string& key, Creden
                 return done({true, std::nullopt, {}});
             done({false, std::nullopt, describe(j)});
         });
-        job->start();
+        startOrFail(job, [done] { done(kNoStore); });
     });
 }
 

@@ -25,15 +25,18 @@ std::string registerUrlScheme(const std::string& executable);
 /// The one running instance of the program in the user's session.
 class SingleInstance {
 public:
-    using UrlSink = std::function<void(const QStringList& urls)>;
+    using UrlSink = std::function<void(const QStringList& urls, bool showWindow)>;
 
-    /// Claims the instance. When another process already holds it, forwards `launchUrls` to it
-    /// and returns null: this process should then exit. Otherwise returns the claim, which
-    /// hands URLs forwarded by later launches to the sink set with onUrls.
-    static std::unique_ptr<SingleInstance> claim(const QStringList& launchUrls);
+    /// Claims the instance. When another process already holds it, forwards `launchUrls` (and
+    /// whether this launch asks for the window) to it and returns null: this process should then
+    /// exit. Otherwise returns the claim, which hands what later launches forward to the sink set
+    /// with onUrls. The instance's folder is private to the user; when only a folder owned by
+    /// someone else exists, the claim runs alone and hears of no later launch.
+    static std::unique_ptr<SingleInstance> claim(const QStringList& launchUrls, bool showWindow = true);
 
     virtual ~SingleInstance() = default;
-    /// Called on the main thread with the deep links of each later launch (possibly none).
+    /// Called on the main thread with the deep links of each later launch (possibly none) and
+    /// whether it asks for the window (a plain launch does, a login launch with "--hidden" not).
     virtual void onUrls(UrlSink sink) = 0;
     /// Gives up the claim early (before an update restart starts the new program).
     virtual void release() = 0;

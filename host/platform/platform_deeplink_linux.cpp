@@ -1,5 +1,6 @@
 // Deep links on Linux: a desktop entry declares the scheme; a second launch finds the running
 // instance through a local socket in the user's runtime folder and hands its URLs over.
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -29,32 +31,60 @@ namespace {
 constexpr qint64 kMaxMessage = 4 * 1024 * 1024;
 constexpr int kForwardWaitMs = 3000;
 
-QString runtimeFolder() {
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    QString dir = base.startsWith('/') ? base + "/vesmoro" : QDir::tempPath() + "/vesmoro-" + QString::number(getuid());
-    QDir().mkpath(dir);
-    // The socket accepts URLs from whoever can reach it: only the user may.
-    ::chmod(QFile::encodeName(dir).constData(), 0700);
-    return dir;
+// A folder only this user can enter: made owner-only, or found owned by the user (and then
+// closed to others). A folder someone else made, or a link, is refused: whoever owns it could
+// read the socket's traffic or stand in for the running instance.
+bool ownPrivateFolder(const QString& dir) {
+    const QByteArray path = QFile::encodeName(dir);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+    return (st.st_mode & 0777) == 0700 || ::chmod(path.constData(), 0700) == 0;
 }
 
-QByteArray encodeUrls(const QStringList& urls) {
-    QByteArray body = QJsonDocument(QJsonArray::fromStringList(urls)).toJson(QJsonDocument::Compact);
+// The instance's folder; empty when no safe one can be had.
+QString runtimeFolder() {
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString dir;
+    if (base.startsWith('/')) {
+        QDir().mkpath(base);
+        dir = base + "/vesmoro";
+    } else {
+        // The shared temporary folder, where another user may have made the name first.
+        dir = QDir::tempPath() + "/vesmoro-" + QString::number(getuid());
+    }
+    return ownPrivateFolder(dir) ? dir : QString();
+}
+
+QByteArray encodeLaunch(const QStringList& urls, bool showWindow) {
+    QJsonObject launch{{"urls", QJsonArray::fromStringList(urls)}, {"show", showWindow}};
+    QByteArray body = QJsonDocument(launch).toJson(QJsonDocument::Compact);
     QByteArray frame(4, '\0');
     qToBigEndian<quint32>(static_cast<quint32>(body.size()), frame.data());
     return frame + body;
 }
 
-QStringList decodeUrls(const QByteArray& body) {
+struct Launch {
     QStringList urls;
-    for (const auto& v : QJsonDocument::fromJson(body).array()) {
+    bool showWindow = false;
+};
+
+// A later launch: {"urls": [...], "show": bool}; a plain list of URLs is what older builds send,
+// and asks for the window when it is empty.
+Launch decodeLaunch(const QByteArray& body) {
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonArray list = document.isObject() ? document.object().value("urls").toArray() : document.array();
+    Launch launch;
+    for (const auto& v : list) {
         // Only deep links pass; whatever else a caller sends is dropped, never acted on.
-        if (v.isString() && isDeepLink(v.toString().toStdString())) urls << v.toString();
+        if (v.isString() && isDeepLink(v.toString().toStdString())) launch.urls << v.toString();
     }
-    return urls;
+    launch.showWindow = document.isObject() ? document.object().value("show").toBool(false) : list.isEmpty();
+    return launch;
 }
 
-bool forward(const QString& socketPath, const QStringList& urls) {
+bool forward(const QString& socketPath, const QStringList& urls, bool showWindow) {
     QLocalSocket socket;
     // The running instance may still be starting its server: try for a short while.
     for (int waited = 0; waited < kForwardWaitMs; waited += 100) {
@@ -64,7 +94,7 @@ bool forward(const QString& socketPath, const QStringList& urls) {
         QThread::msleep(100);
     }
     if (socket.state() != QLocalSocket::ConnectedState) return false;
-    socket.write(encodeUrls(urls));
+    socket.write(encodeLaunch(urls, showWindow));
     if (!socket.waitForBytesWritten(kForwardWaitMs)) return false;
     socket.waitForReadyRead(kForwardWaitMs);  // the acknowledgement: the URLs were taken
     return socket.read(1) == "1";
@@ -98,10 +128,10 @@ private:
                 quint32 length = qFromBigEndian<quint32>(buffer->constData());
                 if (length > kMaxMessage) return socket->abort();
                 if (buffer->size() < 4 + static_cast<qint64>(length)) return;
-                QStringList urls = decodeUrls(buffer->mid(4, length));
+                Launch launch = decodeLaunch(buffer->mid(4, length));
                 socket->write("1");
                 socket->disconnectFromServer();
-                if (sink_) sink_(urls);
+                if (sink_) sink_(launch.urls, launch.showWindow);
             });
         }
     }
@@ -110,6 +140,14 @@ private:
     QString socketPath_;
     QLocalServer server_;
     UrlSink sink_;
+};
+
+// Runs alone when no safe folder for the instance socket exists: later launches then start
+// their own process instead of handing over to one they cannot trust.
+class UnsharedInstance : public SingleInstance {
+public:
+    void onUrls(UrlSink) override {}
+    void release() override {}
 };
 
 }  // namespace
@@ -132,13 +170,17 @@ std::vector<std::string> deepLinksIn(const std::vector<std::string>& args) {
     return links;
 }
 
-std::unique_ptr<SingleInstance> SingleInstance::claim(const QStringList& launchUrls) {
+std::unique_ptr<SingleInstance> SingleInstance::claim(const QStringList& launchUrls, bool showWindow) {
     const QString dir = runtimeFolder();
+    if (dir.isEmpty()) {
+        qWarning("vesmoro: no private folder for the instance socket (another user owns it); running alone");
+        return std::make_unique<UnsharedInstance>();
+    }
     auto lock = std::make_unique<QLockFile>(dir + "/instance.lock");
     lock->setStaleLockTime(0);  // a lock is stale only when its process is gone
     const QString socketPath = dir + "/instance.sock";
     if (lock->tryLock(0)) return std::make_unique<LinuxSingleInstance>(std::move(lock), socketPath);
-    if (forward(socketPath, launchUrls)) return nullptr;
+    if (forward(socketPath, launchUrls, showWindow)) return nullptr;
     // The holder may have ended while we tried to reach it: then this launch becomes the instance.
     if (lock->tryLock(0)) return std::make_unique<LinuxSingleInstance>(std::move(lock), socketPath);
     return nullptr;

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "platform/platform_deeplink.h"
 
@@ -34,7 +40,7 @@ TEST(SingleInstance, ALaterLaunchHandsItsLinksToTheRunningInstance) {
     auto first = SingleInstance::claim({"vesmoro://invite/launch"});
     ASSERT_TRUE(first);
     QList<QStringList> received;
-    first->onUrls([&](const QStringList& urls) { received << urls; });
+    first->onUrls([&](const QStringList& urls, bool) { received << urls; });
 
     const QString hostile = "vesmoro://invite/x\n--remote-debugging-port=9222 " + QString(64 * 1024, 'a');
     bool secondTookOver = true;
@@ -66,9 +72,82 @@ TEST(SingleInstance, ALaterLaunchHandsItsLinksToTheRunningInstance) {
     ASSERT_EQ(received.size(), 2);
     EXPECT_EQ(received[1], QStringList{"vesmoro://ok"});
 
+    // A plain launch asks for the window; a login launch ("--hidden") while the app runs does not.
+    std::vector<bool> shows;
+    first->onUrls([&](const QStringList&, bool show) { shows.push_back(show); });
+    for (bool show : {true, false}) {
+        std::thread later([&] { EXPECT_FALSE(SingleInstance::claim({}, show)); });
+        timer.restart();
+        while (shows.size() < (show ? 1u : 2u) && timer.elapsed() < 5000) app.processEvents(QEventLoop::AllEvents, 50);
+        later.join();
+    }
+    EXPECT_EQ(shows, (std::vector<bool>{true, false}));
+
     // After the claim is released a new launch becomes the instance.
     first->release();
     EXPECT_TRUE(SingleInstance::claim({}));
+}
+
+// Without XDG_RUNTIME_DIR the instance's folder lives in the shared temporary folder, where any
+// user may make a name first.
+TEST(SingleInstance, WithoutARuntimeFolderTheInstanceFolderIsTheUsersAlone) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir tmp;
+    unsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    const QByteArray folder = QFile::encodeName(tmp.path() + "/vesmoro-" + QString::number(getuid()));
+    const QByteArray socket = folder + "/instance.sock";
+    auto mode = [&] {
+        struct stat st {};
+        EXPECT_EQ(lstat(folder.constData(), &st), 0);
+        return st.st_mode & 0777;
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        bool usable;
+    };
+    const std::vector<Case> cases = {
+        {"made fresh", [] {}, true},
+        {"left open by an older build", [&] { mkdir(folder.constData(), 0755); }, true},
+        {"a link to a folder of ours", [&] {
+             QDir().mkpath(tmp.path() + "/elsewhere");
+             symlink(QFile::encodeName(tmp.path() + "/elsewhere").constData(), folder.constData());
+         }, false},
+        {"owned by another user", [&] {
+             mkdir(folder.constData(), 0777);
+             if (chown(folder.constData(), 65534, 65534) != 0) GTEST_SKIP() << "needs root to give a folder away";
+         }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(folder.constData());
+        QDir(QString::fromLocal8Bit(folder)).removeRecursively();
+        c.prepare();
+        if (::testing::Test::IsSkipped()) return;
+        auto first = SingleInstance::claim({});
+        ASSERT_TRUE(first);
+        EXPECT_EQ(access(socket.constData(), F_OK) == 0, c.usable) << "the socket is where it should not be, or missing";
+        if (c.usable) {
+            EXPECT_EQ(mode(), 0700u);
+            std::thread later([] { EXPECT_FALSE(SingleInstance::claim({}, false)); });
+            QElapsedTimer timer;
+            timer.start();
+            bool handed = false;
+            first->onUrls([&](const QStringList&, bool) { handed = true; });
+            while (!handed && timer.elapsed() < 5000) app.processEvents(QEventLoop::AllEvents, 50);
+            later.join();
+            EXPECT_TRUE(handed);
+        } else {
+            // Running alone: a later launch cannot hand over to it and runs by itself too.
+            EXPECT_TRUE(SingleInstance::claim({}));
+        }
+        first->release();
+    }
 }
 
 TEST(DeepLinkState, KeepsTheLinksLastReceived) {

@@ -103,8 +103,12 @@ TEST_F(TransfersTest, UploadStatusTexts) {
 }
 
 TEST_F(TransfersTest, UploadRefusalsBeforeSending) {
-  Outcome bad_type = call("upload_presigned_post", upload_args({{"content-type", "not a type"}}));
-  EXPECT_EQ(bad_type.value, "Dosya türü yükleme isteğine eklenemedi.");
+  for (const char* type : {"not a type", "image/png\r\nX-Evil: 1", "text/plain; charset=\"utf-8\r\nX-Evil: 1\"",
+                           "text/plain; a=\"\x01\""}) {
+    EXPECT_EQ(call("upload_presigned_post", upload_args({{"content-type", type}})).value,
+              "Dosya türü yükleme isteğine eklenemedi.")
+        << type;
+  }
   Json ftp = upload_args(Json::object());
   ftp["url"] = "ftp://example.com/x";
   EXPECT_EQ(call("upload_presigned_post", ftp).value, "Yalnızca http veya https yükleme bağlantıları desteklenir.");
@@ -193,7 +197,9 @@ TEST_F(TransfersTest, OpenExternalUrlRefusesEverythingButWebLinks) {
 TEST_F(TransfersTest, OpenExternalUrlPassesTheNormalisedUrl) {
   EXPECT_TRUE(call("open_external_url", {{"url", "https://Example.com"}}).ok);
   EXPECT_TRUE(call("open_external_url", {{"url", "http://example.com/a b?q=ç"}}).ok);
-  EXPECT_EQ(opened_, (std::vector<std::string>{"https://example.com/", "http://example.com/a%20b?q=%C3%A7"}));
+  EXPECT_TRUE(call("open_external_url", {{"url", "https:/Example.com:443/a/../b/./c"}}).ok);
+  EXPECT_EQ(opened_, (std::vector<std::string>{"https://example.com/", "http://example.com/a%20b?q=%C3%A7",
+                                               "https://example.com/b/c"}));
   opener_works_ = false;
   EXPECT_EQ(call("open_external_url", {{"url", "https://example.com"}}).value, "Varsayılan tarayıcı başlatılamadı.");
 }

@@ -95,7 +95,9 @@ TEST_F(TrayTest, MenuAtStart) {
   EXPECT_TRUE(tray_.state()->presence_submenu()->isEnabled());
   EXPECT_FALSE(tray_.state()->logout_item()->isEnabled());
   QStringList labels;
-  for (QAction* a : tray_.menu()->actions()) labels << (a->isSeparator() ? "-" : a->text());
+  for (QAction* a : tray_.menu()->actions()) {
+    if (a->isVisible()) labels << (a->isSeparator() ? "-" : a->text());
+  }
   EXPECT_EQ(labels, (QStringList{"Vesmoro'i Göster", "Durum değiştir", "-", "Çıkış yap", "Uygulamayı kapat"}));
 }
 
@@ -141,6 +143,36 @@ TEST_F(TrayTest, LeftClickTogglesTheWindow) {
   EXPECT_FALSE(window_.isMinimized());
   tray_.handle_menu_action("show");
   EXPECT_TRUE(window_.isVisible());
+}
+
+TEST_F(TrayTest, TheVoiceRemoteShowsOnlyInARoomAndHandsItsChoicesToTheClient) {
+  auto sync = [&](const Json& args) { return call("sync_tray_voice_state", args); };
+  const auto& items = tray_.state()->voice_items();
+  auto shown = [&] { return items.room->isVisible() && items.mute->isVisible() && items.leave->isVisible(); };
+  EXPECT_FALSE(shown());
+  tray_.handle_menu_action("voice_mute");  // hidden entries do nothing
+  EXPECT_TRUE(actions_.empty());
+
+  const Json labels = {{"mute", "Mute"}, {"deafen", "Deafen"}, {"leave", "Leave"}};
+  EXPECT_TRUE(sync({{"room", "General"}, {"muted", true}, {"deafened", false}, {"labels", labels}}).ok);
+  EXPECT_TRUE(shown());
+  EXPECT_EQ(items.room->text(), "General");
+  EXPECT_FALSE(items.room->isEnabled());
+  EXPECT_EQ(items.deafen->text(), "Deafen");
+  EXPECT_TRUE(items.mute->isChecked());
+  EXPECT_FALSE(items.deafen->isChecked());
+
+  for (const char* entry : {"voice_mute", "voice_deafen", "voice_leave"}) tray_.handle_menu_action(entry);
+  ASSERT_EQ(actions_.size(), 3u);
+  EXPECT_EQ(actions_[0].first, "toggleMute");
+  EXPECT_EQ(actions_[1].first, "toggleDeafen");
+  EXPECT_EQ(actions_[2].first, "leaveVoice");
+
+  // A room without its entries' texts is refused and changes nothing.
+  EXPECT_FALSE(sync({{"room", "Other"}, {"muted", false}, {"deafened", false}}).ok);
+  EXPECT_EQ(items.room->text(), "General");
+  EXPECT_TRUE(sync({{"room", nullptr}, {"muted", false}, {"deafened", false}}).ok);
+  EXPECT_FALSE(shown());
 }
 
 TEST(TrayCommand, FailsWithItsTextWithoutATray) {

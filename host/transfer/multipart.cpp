@@ -28,7 +28,7 @@ std::optional<std::string> file_content_type(const std::vector<std::pair<std::st
   return std::nullopt;
 }
 
-std::string encode_multipart(const MultipartForm& form, const std::string& boundary) {
+MultipartFrame encode_multipart(const MultipartForm& form, const std::string& boundary) {
   std::string body;
   for (const auto& [key, value] : form.fields) {
     body += "--" + boundary + "\r\nContent-Disposition: form-data; name=" + quoted(key) + "\r\n\r\n" + value + "\r\n";
@@ -36,8 +36,8 @@ std::string encode_multipart(const MultipartForm& form, const std::string& bound
   body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=" + quoted(form.file_name) +
           "\r\n";
   if (form.file_content_type) body += "Content-Type: " + *form.file_content_type + "\r\n";
-  body += "\r\n" + form.file_bytes + "\r\n--" + boundary + "--\r\n";
-  return body;
+  body += "\r\n";
+  return {std::move(body), "\r\n--" + boundary + "--\r\n"};
 }
 
 }  // namespace vesmoro::transfer

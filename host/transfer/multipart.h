@@ -9,8 +9,14 @@ namespace vesmoro::transfer {
 struct MultipartForm {
   std::vector<std::pair<std::string, std::string>> fields;  // in sending order
   std::string file_name;
-  std::string file_bytes;
   std::optional<std::string> file_content_type;
+};
+
+/// The request body around the file's bytes, which go between `head` and
+/// `tail` untouched: a large file is copied once, into the body itself.
+struct MultipartFrame {
+  std::string head;
+  std::string tail;
 };
 
 /// The Content-Type for the file part: `Content-Type` if present, else
@@ -18,6 +24,6 @@ struct MultipartForm {
 std::optional<std::string> file_content_type(const std::vector<std::pair<std::string, std::string>>& fields);
 
 /// The request body: every field as a text part, then the `file` part last.
-std::string encode_multipart(const MultipartForm& form, const std::string& boundary);
+MultipartFrame encode_multipart(const MultipartForm& form, const std::string& boundary);
 
 }  // namespace vesmoro::transfer

@@ -1,5 +1,7 @@
 #include "transfer/web_url.h"
 
+#include "transfer/url_parser.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -9,12 +11,6 @@ namespace {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 bool is_token_char(char c) {
   static constexpr std::string_view kExtra = "!#$%&'*+-.^_`|~";
@@ -35,35 +31,16 @@ size_t skip_ows(std::string_view s, size_t i) {
 
 CheckedUrl check_web_url(std::string_view text) {
   CheckedUrl result;
-  // Leading and trailing C0 controls and spaces are stripped, tabs and
-  // newlines anywhere are removed, exactly as a browser would before parsing.
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
-  for (size_t i = begin; i < end; ++i) {
-    if (text[i] != '\t' && text[i] != '\n' && text[i] != '\r') result.cleaned += text[i];
-  }
-
-  const std::string& s = result.cleaned;
-  if (s.empty() || !is_alpha(s[0])) return result;
-  size_t i = 1;
-  while (i < s.size() && (is_alpha(s[i]) || is_digit(s[i]) || s[i] == '+' || s[i] == '-' || s[i] == '.')) ++i;
-  if (i >= s.size() || s[i] != ':') return result;  // no scheme: a relative URL has no base here
-  result.scheme = lower(std::string_view(s).substr(0, i));
-
+  UrlParse parsed = parse_url(text);
+  result.scheme = parsed.scheme;
+  if (parsed.kind == UrlParse::Kind::Failure) return result;
   if (result.scheme != "http" && result.scheme != "https") {
     result.verdict = UrlVerdict::NotHttp;
     return result;
   }
-  // Special schemes need a host: skip the slashes, read up to the path.
-  size_t host_start = i + 1;
-  while (host_start < s.size() && (s[host_start] == '/' || s[host_start] == '\\')) ++host_start;
-  size_t host_end = s.find_first_of("/\\?#", host_start);
-  std::string_view authority = std::string_view(s).substr(host_start, host_end == std::string::npos ? std::string::npos : host_end - host_start);
-  size_t at = authority.rfind('@');
-  std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
-  if (host.empty() || host.front() == ':') return result;
   result.verdict = UrlVerdict::Accepted;
+  result.href = parsed.url.href();
+  result.host = parsed.url.host;
   return result;
 }
 
@@ -74,6 +51,9 @@ bool is_local_dev_host(std::string_view host) {
 }
 
 bool is_valid_mime_type(std::string_view value) {
+  for (unsigned char c : value) {
+    if (c < 0x20 || c == 0x7F) return false;
+  }
   size_t i = skip_token(value, 0);
   if (i == 0 || i >= value.size() || value[i] != '/') return false;
   size_t sub = skip_token(value, i + 1);

@@ -23,7 +23,12 @@ struct CurlHandle {
     CURL* handle = nullptr;
 };
 
-void commonOptions(CURL* curl, const std::string& url) {
+int checkCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancelled = static_cast<const Cancelled*>(user);
+    return *cancelled && (*cancelled)() ? 1 : 0;
+}
+
+void commonOptions(CURL* curl, const std::string& url, const Cancelled& cancelled) {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -32,6 +37,10 @@ void commonOptions(CURL* curl, const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "vesmoro-updater");
+    // A quitting program must not wait for a server that has stopped sending.
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancelled);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &cancelled);
 }
 
 size_t appendText(char* data, size_t size, size_t n, void* user) {
@@ -57,11 +66,11 @@ size_t forwardChunk(char* data, size_t size, size_t n, void* user) {
 
 }  // namespace
 
-FetchResult fetchText(const std::string& url, std::chrono::milliseconds limit) {
+FetchResult fetchText(const std::string& url, std::chrono::milliseconds limit, const Cancelled& cancelled) {
     CurlHandle h;
     FetchResult result;
     if (!h.handle) return result;
-    commonOptions(h.handle, url);
+    commonOptions(h.handle, url, cancelled);
     curl_easy_setopt(h.handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
     curl_easy_setopt(h.handle, CURLOPT_WRITEFUNCTION, appendText);
     curl_easy_setopt(h.handle, CURLOPT_WRITEDATA, &result.body);
@@ -76,11 +85,11 @@ FetchResult fetchText(const std::string& url, std::chrono::milliseconds limit) {
     return result;
 }
 
-bool downloadStream(const std::string& url, const ChunkSink& sink) {
+bool downloadStream(const std::string& url, const ChunkSink& sink, const Cancelled& cancelled) {
     CurlHandle h;
     if (!h.handle) return false;
     SinkContext ctx{h.handle, &sink};
-    commonOptions(h.handle, url);
+    commonOptions(h.handle, url, cancelled);
     curl_easy_setopt(h.handle, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(h.handle, CURLOPT_WRITEFUNCTION, forwardChunk);
     curl_easy_setopt(h.handle, CURLOPT_WRITEDATA, &ctx);

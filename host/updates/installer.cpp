@@ -1,6 +1,7 @@
 #include "installer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -27,8 +28,11 @@ void removeLeftovers(const fs::path& programDir) {
     }
 }
 
-// tar is started directly (no shell), so no path can be read as shell syntax.
-bool extract(const fs::path& archive, const fs::path& into) {
+bool isCancelled(const std::function<bool()>& cancelled) { return cancelled && cancelled(); }
+
+// tar is started directly (no shell), so no path can be read as shell syntax. It is waited for
+// in short steps so that a quit ends it instead of waiting for it.
+bool extract(const fs::path& archive, const fs::path& into, const std::function<bool()>& cancelled) {
     std::vector<std::string> args = {"tar", "-xzf", archive.string(), "-C", into.string(), "--no-same-owner"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -42,8 +46,17 @@ bool extract(const fs::path& archive, const fs::path& into) {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) return false;
+        if (isCancelled(cancelled)) {
+            ::kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return false;
+        }
+        usleep(20'000);
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -64,7 +77,7 @@ void syncFolder(const fs::path& dir) {
 }  // namespace
 
 bool installArchive(const fs::path& archive, const fs::path& programDirIn, const std::string& executableName,
-                    const std::function<void(InstallStep)>& onStep) {
+                    const std::function<void(InstallStep)>& onStep, const std::function<bool()>& cancelled) {
     auto step = [&](InstallStep s) {
         if (onStep) onStep(s);
     };
@@ -83,13 +96,15 @@ bool installArchive(const fs::path& archive, const fs::path& programDirIn, const
         fs::remove_all(staging, ec);
         return false;
     };
-    if (!extract(archive, staging)) return fail();
+    if (isCancelled(cancelled) || !extract(archive, staging, cancelled)) return fail();
     step(InstallStep::Extracted);
     // An archive without the program would leave the user with nothing to start.
     if (!holdsExecutable(staging, executableName)) return fail();
     syncFolder(staging);
     step(InstallStep::Checked);
 
+    // The last point at which a quit still leaves the old program in place.
+    if (isCancelled(cancelled)) return fail();
     if (renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, programDir.c_str(), RENAME_EXCHANGE) != 0) return fail();
     syncFolder(programDir.parent_path());
     step(InstallStep::Swapped);

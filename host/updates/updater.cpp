@@ -35,7 +35,7 @@ std::optional<Updater> buildUpdater(const UpdaterConfig& c) {
 enum class CheckState { TimedOut, Failed, NoUpdate, Found };
 
 CheckState runCheck(const Updater& u, const UpdaterConfig& c, Release& found) {
-    auto res = fetchText(u.endpoint, c.checkTimeLimit);
+    auto res = fetchText(u.endpoint, c.checkTimeLimit, c.cancelled);
     if (res.kind == FetchResult::Kind::TimedOut) return CheckState::TimedOut;
     if (res.kind != FetchResult::Kind::Ok) return CheckState::Failed;
     if (res.status == 204) return CheckState::NoUpdate;
@@ -72,7 +72,7 @@ void removeStaleDownloads(const fs::path& dir) {
 }
 
 bool downloadVerified(const Updater& u, const Release& release, const fs::path& dir, TempFile& archive,
-                      const std::function<void(const ProgressEvent&)>& emit) {
+                      const std::function<void(const ProgressEvent&)>& emit, const Cancelled& cancelled) {
     auto sig = MinisignSignature::parse(release.signature);
     if (!sig) return false;
 
@@ -100,7 +100,7 @@ bool downloadVerified(const Updater& u, const Release& release, const fs::path& 
         total += size;
         emit({"progress", release.version, length, size, total});
         return true;
-    });
+    }, cancelled);
     ok = std::fclose(out) == 0 && ok;
     if (!ok) return false;
     emit({"finished", release.version, std::nullopt, std::nullopt, std::nullopt});
@@ -142,15 +142,16 @@ std::string installAppUpdate(const UpdaterConfig& config, const std::function<vo
     std::error_code ec;
     const fs::path programDir = fs::weakly_canonical(config.programDir, ec);
     TempFile archive;
-    bool installed = !ec && downloadVerified(*updater, release, programDir.parent_path(), archive, emit) &&
-                     installArchive(archive.path, programDir, config.executableName, config.onInstallStep);
+    bool installed = !ec && downloadVerified(*updater, release, programDir.parent_path(), archive, emit, config.cancelled) &&
+                     installArchive(archive.path, programDir, config.executableName, config.onInstallStep, config.cancelled);
     if (!installed) {
         emit({"error", release.version, std::nullopt, std::nullopt, std::nullopt});
         return texts::kInstallFailed;
     }
     // Removed before the restart: the restart ends this process, which may not get to run the destructor.
     archive.remove();
-    restart(programDir / config.executableName);
+    // A quit that came during the swap leaves the new program installed but does not start it.
+    if (!config.cancelled || !config.cancelled()) restart(programDir / config.executableName);
     return "";
 }
 

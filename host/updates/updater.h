@@ -33,6 +33,9 @@ struct UpdaterConfig {
     std::filesystem::path programDir;  // the installed program folder that an update replaces
     std::string executableName = "vesmoro";
     std::function<void(InstallStep)> onInstallStep;  // for tests that stop the process mid-install
+    /// True once the program is quitting: a check, download or installation in progress stops,
+    /// nothing is installed after that and no restart happens. Empty: never.
+    std::function<bool()> cancelled;
 };
 
 /// Result of `check_for_app_update`.
@@ -61,7 +64,8 @@ struct CheckOutcome {
 CheckOutcome checkForAppUpdate(const UpdaterConfig& config);
 
 /// Checks, downloads, verifies and installs. On success calls `restart` with the new
-/// executable and returns an empty string; otherwise returns the failure text.
+/// executable and returns an empty string; otherwise returns the failure text. A cancelled
+/// installation fails (with `error` emitted) and never restarts.
 std::string installAppUpdate(const UpdaterConfig& config, const std::function<void(const ProgressEvent&)>& emit,
                              const std::function<void(const std::filesystem::path&)>& restart);
 

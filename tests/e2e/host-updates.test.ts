@@ -11,7 +11,9 @@ import http from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { startDbusSession } from "../support/dbus-session.ts";
 import { invoke, isListening, startHost, type RunningHost } from "../support/host.ts";
+import { startTrayWatcher } from "../support/tray.ts";
 
 const BUILD = process.env.VESMORO_BUILD_DIR ?? "";
 const SOURCE = process.env.VESMORO_SOURCE_DIR ?? path.resolve("..");
@@ -75,7 +77,7 @@ describe("a build without a release key", () => {
 
 // --- The release side: a served manifest and archive ---------------------------------------------
 
-type Route = { status?: number; body?: Buffer | string; hang?: boolean; withoutLength?: boolean; stall?: boolean };
+type Route = { status?: number; body?: Buffer | string; hang?: boolean; withoutLength?: boolean; stall?: boolean; trickle?: boolean };
 
 /** A release server whose answers each test sets. */
 class ReleaseServer {
@@ -106,6 +108,17 @@ class ReleaseServer {
     if (!route) return void res.writeHead(404).end();
     if (route.hang) return;
     const body = Buffer.from(route.body ?? "");
+    if (route.trickle) {
+      // A server that keeps sending and never finishes: it announces 64 MiB and sends a few
+      // bytes every tenth of a second.
+      res.writeHead(route.status ?? 200, { "Content-Length": 64 << 20 });
+      const piece = Buffer.alloc(64);
+      while (!res.destroyed && !res.writableEnded) {
+        res.write(piece);
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      return;
+    }
     if (!route.withoutLength && !route.stall) return void res.writeHead(route.status ?? 200, { "Content-Length": body.length }).end(body);
     // Chunked, in pieces with pauses, so the host reports several chunks; a stalled download
     // sends its first piece and then nothing.
@@ -171,7 +184,7 @@ describe("updates from a release server", () => {
     execFileSync("chmod", ["755", path.join(programDir, "vesmoro")]);
   }
 
-  async function startInstalledHost(): Promise<RunningHost> {
+  async function startInstalledHost(env: Record<string, string> = {}): Promise<RunningHost> {
     // The client checks for an update as it starts and would install one at once: it is told
     // there is none, and the tests set the manifest only once it has asked.
     const routes = new Map(server.routes);
@@ -182,7 +195,7 @@ describe("updates from a release server", () => {
     const saved = process.env.VESMORO_BUILD_DIR;
     process.env.VESMORO_BUILD_DIR = installRoot;
     try {
-      const started = await startHost({ env: { VESMORO_TEST_UPDATE_ENDPOINT: server.url("/latest.json") } });
+      const started = await startHost({ env: { VESMORO_TEST_UPDATE_ENDPOINT: server.url("/latest.json"), ...env } });
       await until(() => (server.requests.get("/latest.json") ?? 0) > asked, "the client's startup update check", 60_000);
       return started;
     } finally {
@@ -195,6 +208,16 @@ describe("updates from a release server", () => {
   async function programState(): Promise<string> {
     const folder = await stat(programDir);
     return JSON.stringify({ ino: folder.ino, root: await readdir(installRoot), program: await readdir(programDir) });
+  }
+
+  // The host processes: those running the installed executable.
+  async function installedHostPids(): Promise<number[]> {
+    const pids: number[] = [];
+    for (const pid of (await readdir("/proc")).filter((p) => /^\d+$/.test(p))) {
+      const exe = await readlink(`/proc/${pid}/exe`).catch(() => "");
+      if (exe === path.join(programDir, "vesmoro")) pids.push(Number(pid));
+    }
+    return pids;
   }
 
   before(async () => {
@@ -304,19 +327,9 @@ describe("updates from a release server", () => {
     void invoke(host!.page, "install_app_update").catch(() => undefined);
     await until(() => events.some((e) => e.kind === "progress"), "the download to start");
     const before = await programState();
-    // The host process is the one running the installed executable.
-    let killed = 0;
-    for (const pid of (await readdir("/proc")).filter((p) => /^\d+$/.test(p))) {
-      const exe = await readlink(`/proc/${pid}/exe`).catch(() => "");
-      if (exe !== path.join(programDir, "vesmoro")) continue;
-      try {
-        process.kill(Number(pid), "SIGKILL");
-        killed += 1;
-      } catch {
-        // ended meanwhile
-      }
-    }
-    assert.equal(killed, 1, "the host process was found and killed");
+    const pids = await installedHostPids();
+    assert.equal(pids.length, 1, "the host process was found");
+    process.kill(pids[0]!, "SIGKILL");
     await host!.stop();
     host = undefined;
     // The same program folder with the old executable; beside it at most the partial download.
@@ -352,6 +365,70 @@ describe("updates from a release server", () => {
       { kind: "finished", version: "0.2.0", ...none },
       { kind: "error", version: "0.2.0", ...none },
     ]);
+  });
+
+  test("a quit during an update ends the host at once with status 0, installing and starting nothing", async () => {
+    await host!.stop();
+    host = undefined;
+    // A tar that never finishes holds the installation at its unpacking step; it notes its pid.
+    const slowTools = path.join(work, "slow-tools");
+    const tarPid = path.join(work, "tar.pid");
+    await mkdir(slowTools, { recursive: true });
+    await writeFile(path.join(slowTools, "tar"), `#!/bin/sh\necho $$ > "${tarPid}"\nexec sleep 600\n`, { mode: 0o755 });
+    const alive = (pid: number) => readFile(`/proc/${pid}/stat`, "utf8").then((stat) => !/^\d+ \(.*\) Z/.test(stat), () => false);
+
+    type Phase = "check" | "download" | "install";
+    const cases: { phase: Phase; quit: "tray" | "SIGTERM" | "SIGINT" }[] = [
+      { phase: "download", quit: "tray" },
+      { phase: "download", quit: "SIGTERM" },
+      { phase: "download", quit: "SIGINT" },
+      { phase: "install", quit: "SIGTERM" },
+      { phase: "install", quit: "tray" },
+      { phase: "check", quit: "SIGINT" },
+    ];
+    for (const c of cases) {
+      const name = `${c.quit} during the ${c.phase}`;
+      await rm(tarPid, { force: true });
+      const session = c.quit === "tray" ? await startDbusSession() : undefined;
+      try {
+        const tray = session ? await startTrayWatcher(session) : undefined;
+        const env: Record<string, string> = {};
+        if (session) env.DBUS_SESSION_BUS_ADDRESS = session.address;
+        if (c.phase === "install") env.PATH = `${slowTools}:${process.env.PATH}`;
+        const running = await startInstalledHost(env);
+        const before = await programState();
+        const [pid] = await installedHostPids();
+        const events = await recordUpdaterEvents(running);
+        const asked = server.requests.get("/latest.json") ?? 0;
+        serveManifest();
+        if (c.phase === "check") server.routes.set("/latest.json", { hang: true });
+        serveArchive(c.phase === "download" ? { body: archive, trickle: true } : { body: archive });
+        void invoke(running.page, "install_app_update").catch(() => undefined);
+        if (c.phase === "check") await until(() => (server.requests.get("/latest.json") ?? 0) > asked, `the check (${name})`);
+        if (c.phase === "download") await until(() => events.some((e) => e.kind === "progress"), `the download (${name})`);
+        if (c.phase === "install") await until(() => readFile(tarPid).then(() => true, () => false), `the unpacking (${name})`);
+
+        if (c.quit === "tray") await tray!.itemRegistered().then(() => tray!.click("Uygulamayı kapat"));
+        else process.kill(pid!, c.quit);
+        // Prompt: well before the 12 s check limit, and with the server still sending or silent.
+        await until(async () => !(await alive(pid!)), `the host to end (${name})`, 8_000);
+        assert.equal(await running.stop(), 0, name);
+        assert.equal(await programState(), before, `nothing installed (${name})`);
+        assert.deepEqual(await readdir(installRoot), ["host"], `nothing left beside the program (${name})`);
+        assert.deepEqual(await installedHostPids(), [], `nothing started (${name})`);
+        if (c.phase === "install") {
+          const tar = Number(await readFile(tarPid, "utf8"));
+          assert.equal(await alive(tar), false, `the unpacking was stopped (${name})`);
+        }
+      } finally {
+        const tar = Number(await readFile(tarPid, "utf8").catch(() => "0"));
+        if (tar > 0 && (await alive(tar))) process.kill(tar, "SIGKILL");
+        await session?.stop();
+      }
+    }
+    serveManifest();
+    serveArchive();
+    host = await startInstalledHost();
   });
 
   test("a good release is installed and the program restarts as the new version", async () => {

@@ -17,12 +17,16 @@ const { userApi, inviteApi } = await import("./socialApi");
 const { readSearchPage, readPins, appendSearchResults } = await import("./pages");
 const { attachmentContentType, checkAttachments } = await import("./attachments");
 const { useSettingsStore } = await import("../settings/settingsStore");
+const { forgetHeldTokensForTests } = await import("../session/tokens");
+const { sessionTokenSource } = await import("../session/session");
+(await import("./http")).setTokenSource(sessionTokenSource);
 
 beforeEach(() => {
   service.reset();
   localStorage.clear();
   localStorage.setItem("accessToken", makeJwt(900));
   localStorage.setItem("refreshToken", "refresh-1");
+  forgetHeldTokensForTests();
   useSettingsStore.setState({ localePreference: "en" } as never);
 });
 
@@ -30,6 +34,13 @@ describe("describeApiError", () => {
   it("fills the service's code text from its metadata", () => {
     const error = new ApiError(429, { code: "messages.slowmode_rate_limited", metadata: { retryAfterSeconds: 12 } }, "x");
     expect(describeApiError(error, "chat.sendFailed")).toBe("Slowmode is on. Try again in 12 seconds.");
+  });
+
+  it("shows a host wrapper's fixed text as it stands", async () => {
+    const { uploadStatusText } = await import("../host/upload");
+    const { HostCommandError } = await import("../host/bridge");
+    const tooLarge = new HostCommandError(uploadStatusText(413));
+    expect(describeApiError(tooLarge, "chat.uploadFailed")).toBe("Dosya boyutu izin verilen sınırı aşıyor.");
   });
 
   it("falls back to the caller's key for an unknown code and to the network text without an answer", () => {

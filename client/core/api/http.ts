@@ -1,12 +1,5 @@
 import { REST_BASE } from "../config/endpoints";
 import { isObject } from "../records/read";
-import {
-  endBannedSession,
-  forceLogout,
-  getValidAccessToken,
-  isPlatformBanMessage,
-  tokenAfterUnauthorized,
-} from "../session/session";
 
 /**
  * A failed call. `status` is null when no answer came at all (network
@@ -65,38 +58,67 @@ async function send(method: string, url: string, options: RequestOptions, token:
   }
 }
 
-async function tokenForRequest(): Promise<string | null> {
+/**
+ * Where the client's bearer tokens come from. The session gives the client
+ * its source when the app starts; until then requests go without one.
+ */
+export interface TokenSource {
+  /** The token to send, or null to send none. */
+  current(): Promise<string | null>;
+  /** A token to retry with after the service refused `sent`, or null when there is none. */
+  renewed(sent: string): Promise<string | null>;
+  /** No token could replace the refused `sent`: ends the session when it is still the one that sent it. */
+  refused(sent: string): Promise<void>;
+  /** The answer said the account is banned across the platform. */
+  banned(): Promise<void>;
+}
+
+const anonymous: TokenSource = {
+  current: async () => null,
+  renewed: async () => null,
+  refused: async () => undefined,
+  banned: async () => undefined,
+};
+
+let tokens: TokenSource = anonymous;
+
+export function setTokenSource(source: TokenSource | null): void {
+  tokens = source ?? anonymous;
+}
+
+async function orNull(token: Promise<string | null>): Promise<string | null> {
   try {
-    return await getValidAccessToken({ minValiditySeconds: 45 });
+    return await token;
   } catch {
     return null;
   }
 }
 
-async function refreshedToken(sent: string): Promise<string | null> {
-  try {
-    return await tokenAfterUnauthorized(sent, true);
-  } catch {
-    return null;
-  }
+/** Platform bans come as a 403 whose message says so, in either language of the service. */
+export function isPlatformBanMessage(status: number, message: unknown): boolean {
+  return (
+    status === 403 &&
+    typeof message === "string" &&
+    (message.includes("platform genelinde") || message.includes("platform-wide"))
+  );
 }
 
 /** One call of the shared REST client: bearer rule, one retry after a 401, platform-ban rule. */
 export async function request<T>(method: string, path: string, options: RequestOptions = {}): Promise<T> {
   const url = buildUrl(path, options.params);
-  const token = await tokenForRequest();
+  const token = await orNull(tokens.current());
   let response = await send(method, url, options, token);
   // Without a session there is nothing to refresh or end: a 401 then is the
   // answer itself (for example a wrong password) and goes to the caller.
   if (response.status === 401 && token !== null && !url.includes("/auth/refresh")) {
-    const fresh = await refreshedToken(token);
-    if (fresh === null) return forceLogout();
-    response = await send(method, url, options, fresh);
+    const fresh = await orNull(tokens.renewed(token));
+    if (fresh === null) await tokens.refused(token);
+    else response = await send(method, url, options, fresh);
   }
   const body = await readBody(response);
   if (response.ok) return body as T;
   const message = isObject(body) ? body.message : undefined;
-  if (isPlatformBanMessage(response.status, message)) await endBannedSession();
+  if (isPlatformBanMessage(response.status, message)) await tokens.banned();
   throw new ApiError(response.status, body, `HTTP ${response.status} for ${method} ${path}`);
 }
 

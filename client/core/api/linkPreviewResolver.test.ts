@@ -24,4 +24,20 @@ describe("link preview in the composer", () => {
     expect(linkPreviewApi.resolve).toHaveBeenCalledTimes(1);
     expect(resolver.sendFields()).toEqual({ suppressLinkPreview: true });
   });
+
+  it.each([
+    ["fails", () => Promise.reject(new Error("offline"))],
+    ["comes back without a body", () => Promise.resolve(undefined)],
+    ["comes back with nothing to show", () => Promise.resolve({ url: "https://a.test", title: " ", description: null, siteName: null, imageUrl: null })],
+  ])("ends the loading state when the request %s", async (_, answer) => {
+    vi.useFakeTimers();
+    vi.mocked(linkPreviewApi.resolve).mockImplementationOnce(answer as never);
+    const seen: unknown[] = [];
+    const resolver = new LinkPreviewResolver((state) => seen.push(state));
+    resolver.setText("look https://a.test");
+    expect(seen.at(-1)).toMatchObject({ resolving: true });
+    await vi.advanceTimersByTimeAsync(LINK_PREVIEW_DELAY_MS);
+    expect(seen.at(-1)).toEqual({ url: "https://a.test", preview: null, suppressed: false, resolving: false });
+    expect(resolver.sendFields()).toEqual({});
+  });
 });

@@ -4,12 +4,21 @@ import { linkPreviewApi } from "./socialApi";
 
 export const LINK_PREVIEW_DELAY_MS = 350;
 
-export type PreviewState = { url: string; preview: LinkPreview | null; suppressed: boolean } | null;
+/** `resolving` is true only while the first link's preview is being fetched. */
+export type PreviewState = { url: string; preview: LinkPreview | null; suppressed: boolean; resolving: boolean } | null;
+
+/** An answer with nothing to show (no body, or no title, text, site or image) counts as no preview. */
+function usable(preview: LinkPreview | null | undefined): LinkPreview | null {
+  if (!preview || typeof preview !== "object") return null;
+  const said = [preview.title, preview.description, preview.siteName, preview.imageUrl].some((v) => typeof v === "string" && v.trim() !== "");
+  return said ? preview : null;
+}
 
 /**
  * The composer's preview of its first link: resolved 350 ms after that link
  * last changed; a change or closing cancels what is pending; a dismissed link
- * is not resolved again while it stays the first link. Failures show nothing.
+ * is not resolved again while it stays the first link. A failed or empty
+ * answer ends the loading state and shows nothing.
  */
 export class LinkPreviewResolver {
   private state: PreviewState = null;
@@ -22,27 +31,28 @@ export class LinkPreviewResolver {
     const url = firstLink(text);
     if (url === (this.state?.url ?? null)) return;
     this.cancel();
-    this.state = url === null ? null : { url, preview: null, suppressed: false };
+    this.state = url === null ? null : { url, preview: null, suppressed: false, resolving: true };
     this.onChange(this.state);
     if (url === null) return;
     const generation = this.generation;
     this.timer = setTimeout(() => {
       this.timer = null;
-      void linkPreviewApi
-        .resolve(url)
-        .then((preview) => {
-          if (generation !== this.generation || this.state?.url !== url || this.state.suppressed) return;
-          this.state = { ...this.state, preview };
-          this.onChange(this.state);
-        })
-        .catch(() => undefined);
+      const settle = (preview: LinkPreview | null) => {
+        if (generation !== this.generation || this.state?.url !== url || this.state.suppressed) return;
+        this.state = { ...this.state, preview, resolving: false };
+        this.onChange(this.state);
+      };
+      void linkPreviewApi.resolve(url).then(
+        (preview) => settle(usable(preview)),
+        () => settle(null),
+      );
     }, LINK_PREVIEW_DELAY_MS);
   }
 
   dismiss(): void {
     if (!this.state) return;
     this.cancel();
-    this.state = { url: this.state.url, preview: null, suppressed: true };
+    this.state = { url: this.state.url, preview: null, suppressed: true, resolving: false };
     this.onChange(this.state);
   }
 

@@ -41,14 +41,19 @@ export function friendRows(
     .sort((a, b) => PRESENCE_RANK[a.status] - PRESENCE_RANK[b.status] || compareText(a.displayName, b.displayName));
 }
 
-/** Loads the overview at start; a failure shows an empty one. */
+/**
+ * Loads the overview; a failure before any overview arrived shows an empty
+ * one, a failed reload keeps the lists as they were.
+ */
 export async function loadFriendsOverview(): Promise<void> {
   const store = useFriendsStore.getState();
   store.setOverviewLoading(true);
   try {
     store.applyOverview(await friendsApi.getOverview());
   } catch {
-    useFriendsStore.getState().applyOverview(EMPTY_OVERVIEW);
+    const now = useFriendsStore.getState();
+    if (now.overviewLoaded) now.setOverviewLoading(false);
+    else now.applyOverview(EMPTY_OVERVIEW);
   }
 }
 

@@ -124,6 +124,24 @@ describe("friend actions", () => {
     expect(friendsApi.getOverview).toHaveBeenCalledTimes(1);
   });
 
+  it("a failed reload after an action keeps friends, requests and blocks", async () => {
+    const someone = { userId: "u1", username: "ann", displayName: "Ann", avatarUrl: null };
+    const overview = {
+      friends: [{ ...someone, status: "online", directConversationId: null }],
+      incomingRequests: [{ friendshipId: "f2", user: { ...someone, userId: "u2", status: "online" }, createdAt: "" }],
+      outgoingRequests: [],
+      blockedUsers: [{ ...someone, userId: "u3" }],
+      blockedByUsers: [],
+    } as never;
+    useFriendsStore.getState().applyOverview(overview);
+    vi.mocked(friendsApi.rejectRequest).mockResolvedValue(undefined);
+    vi.mocked(friendsApi.getOverview).mockRejectedValue(new Error("offline"));
+    expect(await runFriendAction("reject", "f9")).toBe(true);
+    const s = useFriendsStore.getState();
+    expect([s.friends, s.incomingRequests, s.blockedUsers].map((l) => l.length)).toEqual([1, 1, 1]);
+    expect(s.overviewLoading).toBe(false);
+  });
+
   it("a refused action toasts the fallback and reloads nothing", async () => {
     useToastStore.setState({ toasts: [] });
     vi.mocked(friendsApi.rejectRequest).mockRejectedValue(new ApiError(500, null, "boom"));

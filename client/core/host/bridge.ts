@@ -22,7 +22,7 @@ export interface HostChannel {
 }
 
 export interface HostBridge {
-  /** Runs an own command or a permitted `plugin:…|…` operation. */
+  /** Runs an own command or a permitted `plugin:…|…` operation. A Blob (a File), ArrayBuffer or typed array as an argument travels as a byte array. */
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   /** Subscribes to a host event; resolves with the id that `unlisten` takes. */
   listen(event: string, handler: HostEventHandler): Promise<number>;

@@ -108,12 +108,11 @@ describe("host wrappers inside the desktop host", () => {
 
   it("reports any upload failure as the storage connection text and sends the bytes", async () => {
     const calls = installBridge(() => Promise.reject("Dosya yüklenemedi (500)."));
-    const upload = uploadToPresignedPost({ uploadUrl: "https://s3/b", fields: { key: "k" } }, new File([new Uint8Array([1, 255])], "f.bin"));
+    const file = new File([new Uint8Array([1, 255])], "f.bin");
+    const upload = uploadToPresignedPost({ uploadUrl: "https://s3/b", fields: { key: "k" } }, file);
     await expect(upload).rejects.toThrow("Dosya depolama servisine güvenli bağlantı kurulamadı.");
-    expect(calls[0]).toEqual([
-      "upload_presigned_post",
-      { url: "https://s3/b", fields: { key: "k" }, fileName: "f.bin", fileBytes: [1, 255] },
-    ]);
+    // The file goes as it is: the host bridge carries a Blob's bytes in pieces.
+    expect(calls[0]).toEqual(["upload_presigned_post", { url: "https://s3/b", fields: { key: "k" }, fileName: "f.bin", fileBytes: file }]);
   });
 
   it("hands subscribers the event payload and stops listening once", async () => {

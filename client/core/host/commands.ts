@@ -61,6 +61,24 @@ export async function syncTrayMenuState(isAuthenticated: boolean, presencePrefer
   }
 }
 
+/** What the tray's voice remote shows: the room (null outside one), its states and entry texts. */
+export interface TrayVoiceState {
+  room: string | null;
+  muted: boolean;
+  deafened: boolean;
+  labels: { mute: string; deafen: string; leave: string };
+}
+
+/** Mirrors the voice session into the tray's voice remote. Failures are only logged. */
+export async function syncTrayVoiceState(state: TrayVoiceState): Promise<void> {
+  if (!hostBridge()) return;
+  try {
+    await invokeHost<null>("sync_tray_voice_state", { ...state });
+  } catch (error) {
+    console.warn("[app] tray voice sync failed", error);
+  }
+}
+
 export async function checkForAppUpdate(): Promise<AppUpdateInfo | null> {
   if (!hostBridge()) throw new HostCommandError(HOST_TEXTS.updaterDesktopOnly);
   return (await invokeHost<AppUpdateInfo | null>("check_for_app_update")) ?? null;

@@ -21,7 +21,7 @@ export interface AppUpdateProgressPayload {
 
 /** Payload of `vesmoro://tray-action`. */
 export interface TrayActionPayload {
-  kind: "setPresence" | "logout";
+  kind: "setPresence" | "logout" | "toggleMute" | "toggleDeafen" | "leaveVoice";
   presence: Presence | null;
 }
 

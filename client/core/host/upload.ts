@@ -15,12 +15,13 @@ export type UploadProgress = (fraction: number) => void;
 export async function uploadToPresignedPost(session: PresignedPostSession, file: File, onProgress?: UploadProgress): Promise<void> {
   if (hostBridge()) {
     try {
-      const fileBytes = Array.from(new Uint8Array(await file.arrayBuffer()));
+      // The file itself is the byte array: the host bridge carries a Blob to
+      // the host in pieces, never as a list of numbers.
       await invokeHost<null>("upload_presigned_post", {
         url: session.uploadUrl,
         fields: { ...session.fields },
         fileName: file.name,
-        fileBytes,
+        fileBytes: file,
       });
     } catch {
       // Whatever went wrong on the way to storage, the user sees one text.

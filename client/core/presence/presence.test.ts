@@ -6,6 +6,7 @@ vi.mock("../api/socialApi", () => ({ userApi: { updateMe: vi.fn(async () => ({})
 import { userApi } from "../api/socialApi";
 import { makeJwt } from "../testing/fakeService";
 import { useAuthStore } from "../session/authStore";
+import { forgetHeldTokensForTests } from "../session/tokens";
 import { useRealtimeStore } from "../realtime/realtimeStore";
 import { useServerStore } from "../servers/serverStore";
 import { applyPresenceChoice, publishPresence } from "./presence";
@@ -23,6 +24,7 @@ beforeEach(() => {
   useAuthStore.setState({ user: { id: "me", status: "online" } as never, isAuthenticated: true });
   vi.mocked(userApi.updateMe).mockClear();
   localStorage.setItem("accessToken", makeJwt(900));
+  forgetHeldTokensForTests();
   fetchSpy.mockClear();
 });
 

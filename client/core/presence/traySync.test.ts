@@ -1,11 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("./presence", () => ({ applyPresenceChoice: vi.fn(async () => undefined) }));
-vi.mock("../session/logout", () => ({ logout: vi.fn(async () => undefined) }));
 
 import type { HostBridge, HostEventHandler } from "../host/bridge";
 import { useAuthStore } from "../session/authStore";
-import { logout } from "../session/logout";
 import { applyPresenceChoice } from "./presence";
 import { usePresenceStore } from "./presenceStore";
 import { startTraySync } from "./traySync";
@@ -28,7 +26,8 @@ describe("tray sync in the desktop host", () => {
     };
     window.__VESMORO_HOST__ = host;
     usePresenceStore.getState().reset();
-    useAuthStore.setState({ user: null, isAuthenticated: false });
+    const logout = vi.fn(async () => undefined);
+    useAuthStore.setState({ user: null, isAuthenticated: false, logout });
 
     const stop = startTraySync();
     useAuthStore.setState({ isAuthenticated: true });

@@ -16,6 +16,7 @@ import * as hub from "./hub";
 import { useRealtimeStore } from "./realtimeStore";
 import { refreshSession } from "../session/session";
 import { publishPresence } from "../presence/presence";
+import { forgetHeldTokensForTests } from "../session/tokens";
 
 let connections: FakeConnection[] = [];
 const last = () => connections[connections.length - 1]!;
@@ -33,6 +34,7 @@ beforeEach(async () => {
   localStorage.clear();
   localStorage.setItem("accessToken", makeJwt(900));
   localStorage.setItem("refreshToken", "r");
+  forgetHeldTokensForTests();
   vi.mocked(refreshSession).mockReset().mockResolvedValue(null);
   vi.mocked(publishPresence).mockClear();
 });
@@ -41,11 +43,13 @@ afterEach(() => hub.stopSignalR());
 describe("hub groups", () => {
   it("joining a channel while disconnected joins every wanted server before the channel", async () => {
     localStorage.removeItem("accessToken");
+    forgetHeldTokensForTests();
     await hub.joinServer("s1");
     await hub.joinServer("s2");
     expect(connections).toHaveLength(0); // without a token only the wish is kept
 
     localStorage.setItem("accessToken", makeJwt(900));
+    forgetHeldTokensForTests();
     await hub.joinChannel("c1");
     expect(last().groupCalls()).toEqual(["JoinServer s1", "JoinServer s2", "JoinChannel c1"]);
     expect(useRealtimeStore.getState().status).toBe("connected");
@@ -85,13 +89,30 @@ describe("hub groups", () => {
     expect(useRealtimeStore.getState().status).toBe("connected");
   });
 
-  it("a failed rejoin after reconnection ends in the error status", async () => {
+  it("a server refused on rejoin (removed while away) does not keep the others or the channel from being joined", async () => {
+    await hub.joinServer("s1");
+    await hub.joinServer("s2");
+    await hub.joinChannel("c2");
+    const conn = last();
+    conn.loseTransport();
+    conn.failInvoke = (m, id) => m === "JoinServer" && id === "s1";
+    conn.recover();
+    await vi.waitFor(() => expect(conn.groupCalls().slice(3)).toEqual(["JoinServer s2", "JoinChannel c2"]));
+    expect(useRealtimeStore.getState().status).toBe("connected");
+    expect(hub.hubMembership()).toMatchObject({ desiredServers: ["s2"], joinedServers: ["s2"], joinedChannel: "c2" });
+  });
+
+  it("a rejoin cut short by the connection going away ends in the error status", async () => {
     await hub.joinServer("s1");
     const conn = last();
     conn.loseTransport();
-    conn.failInvoke = (m) => m === "JoinServer";
+    conn.failInvoke = (m) => {
+      if (m === "JoinServer") conn.state = "Disconnected" as never;
+      return m === "JoinServer";
+    };
     conn.recover();
     await vi.waitFor(() => expect(useRealtimeStore.getState().status).toBe("error"));
+    expect(hub.hubMembership().desiredServers).toEqual(["s1"]);
   });
 
   it("when reconnection gives up the status is disconnected and a later join connects anew", async () => {
@@ -159,6 +180,7 @@ describe("hub start failures", () => {
     ["401, refresh, then another failure", { token: true, failures: [unauthorized(), new Error("boom")], refresh: true }, "error", 1],
   ])("%s", async (_name, setup, status, refreshes) => {
     if (!setup.token) localStorage.removeItem("accessToken");
+    forgetHeldTokensForTests();
     setConnectionFactory((factory) => {
       const conn = new FakeConnection(factory);
       conn.startFailures = [...setup.failures];

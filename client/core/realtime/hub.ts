@@ -1,11 +1,23 @@
 import { getStoredToken, getValidAccessToken, refreshSession } from "../session/session";
+import { isSigningOut } from "../session/tokens";
 import { createConnection, HubConnectionState, type HubConnectionLike } from "./connection";
-import { registerHubEvents } from "./events";
 import { showOwnStatus } from "../presence/presence";
 import { publishPresence } from "../presence/presence";
 import { useRealtimeStore } from "./realtimeStore";
 
 export const PING_INTERVAL_MS = 20_000;
+
+type ConnectionListener = (conn: HubConnectionLike) => void;
+const connectionListeners = new Set<ConnectionListener>();
+
+/**
+ * Told of every new connection before it starts, so the app can attach its
+ * event handlers; the hub itself knows none of them.
+ */
+export function onHubConnection(listener: ConnectionListener): () => void {
+  connectionListeners.add(listener);
+  return () => connectionListeners.delete(listener);
+}
 
 /** Which groups we want and which the hub has confirmed; kept across reconnections. */
 const hub = {
@@ -51,6 +63,24 @@ async function drop(keepDesired: boolean): Promise<void> {
   if (old && old.state !== HubConnectionState.Disconnected) await old.stop().catch(() => undefined);
 }
 
+/**
+ * Joins one group. The hub refuses a group we no longer belong to (a server
+ * removed, a channel deleted while we were away): that wish is dropped and the
+ * other groups still get joined. A failure because the connection went away
+ * is thrown; the next reconnection joins again.
+ */
+async function joinGroup(conn: HubConnectionLike, method: string, id: string, giveUp: () => void): Promise<boolean> {
+  try {
+    await conn.invoke(method, id);
+    return true;
+  } catch (error) {
+    if (conn.state !== HubConnectionState.Connected) throw error;
+    console.warn(`[signalr] ${method} ${id} refused`, error);
+    giveUp();
+    return false;
+  }
+}
+
 /** Brings the joined groups in line with the wanted ones, one awaited call at a time. */
 export async function reconcileHubMemberships(): Promise<void> {
   const conn = hub.connection;
@@ -70,18 +100,21 @@ export async function reconcileHubMemberships(): Promise<void> {
   }
   for (const id of [...hub.desiredServers]) {
     if (hub.joinedServers.has(id)) continue;
-    await conn.invoke("JoinServer", id);
-    hub.joinedServers.add(id);
+    if (await joinGroup(conn, "JoinServer", id, () => hub.desiredServers.delete(id))) hub.joinedServers.add(id);
   }
   if (hub.desiredChannel !== null && hub.desiredChannel !== hub.joinedChannel) {
     const id = hub.desiredChannel;
-    await conn.invoke("JoinChannel", id);
-    hub.joinedChannel = id;
+    const refused = () => {
+      if (hub.desiredChannel === id) hub.desiredChannel = null;
+    };
+    if (await joinGroup(conn, "JoinChannel", id, refused)) hub.joinedChannel = id;
   }
   if (hub.desiredConversation !== null && hub.desiredConversation !== hub.joinedConversation) {
     const id = hub.desiredConversation;
-    await conn.invoke("JoinConversation", id);
-    hub.joinedConversation = id;
+    const refused = () => {
+      if (hub.desiredConversation === id) hub.desiredConversation = null;
+    };
+    if (await joinGroup(conn, "JoinConversation", id, refused)) hub.joinedConversation = id;
   }
 }
 
@@ -156,7 +189,7 @@ async function connectFresh(): Promise<void> {
   const conn = createConnection(async () => (await getValidAccessToken({ minValiditySeconds: 60 })) ?? "");
   hub.connection = conn;
   attachLifecycle(conn);
-  registerHubEvents(conn);
+  for (const listener of [...connectionListeners]) listener(conn);
   store().setStatus("connecting");
   try {
     await conn.start();
@@ -188,7 +221,8 @@ async function connectFresh(): Promise<void> {
 /** Connects, or reconciles when already connected. Failures end up in the status only. */
 export async function startSignalR(): Promise<void> {
   const token = await getValidAccessToken({ minValiditySeconds: 60 }).catch(() => null);
-  if (token === null) {
+  // A sign-out still holds its tokens for its own last calls; the hub stays down.
+  if (token === null || isSigningOut()) {
     store().setStatus("disconnected");
     store().setLatency(null);
     return;

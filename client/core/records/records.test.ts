@@ -65,8 +65,10 @@ describe("registration rules", () => {
     version,
     title: slug,
     summary: "",
+    eyebrow: "",
+    updatedAt: "",
     requiredForRegistration: required,
-    content: "",
+    sections: [],
   });
   const catalog = [doc("terms", "3"), doc("privacy", "2"), doc("news", "1", false)];
   const base = { username: "alex_playing", displayName: "Alex", password: "12345678", accepted: { terms: "3", privacy: "2" } };

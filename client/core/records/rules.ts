@@ -1,5 +1,5 @@
 import { parseTime } from "./read";
-import type { ConversationSummary, InvitePreview, LegalDocument, Message, Poll, ServerMember } from "./types";
+import type { ConversationSummary, InvitePreview, LegalDocument, LegalSection, Message, Poll, ServerMember } from "./types";
 import { asBoolean, asString, isObject } from "./read";
 
 /** A timeout counts only while its end lies in the future. */
@@ -53,16 +53,28 @@ export function conversationSortTime(summary: ConversationSummary): number {
   return parseTime(summary.lastMessageAt) ?? parseTime(summary.updatedAt) ?? 0;
 }
 
-/** The service's key for the document text is not fixed; take the first text field found. */
+const texts = (raw: unknown): string[] => (Array.isArray(raw) ? raw.filter((v): v is string => typeof v === "string") : []);
+
+function readSections(raw: Record<string, unknown>): LegalSection[] {
+  if (Array.isArray(raw.sections)) {
+    return raw.sections.filter(isObject).map((s) => ({ title: asString(s.title), paragraphs: texts(s.paragraphs), bullets: texts(s.bullets) }));
+  }
+  // A plain text under whichever key the service uses: blank lines separate its paragraphs.
+  const text = [raw.content, raw.body, raw.text, raw.markdown].find((v) => typeof v === "string");
+  const paragraphs = typeof text === "string" ? text.split(/\n\s*\n/).map((p) => p.trim()).filter((p) => p !== "") : [];
+  return paragraphs.length > 0 ? [{ title: "", paragraphs, bullets: [] }] : [];
+}
+
 export function readLegalDocument(raw: unknown): LegalDocument | null {
   if (!isObject(raw) || typeof raw.slug !== "string") return null;
-  const text = [raw.content, raw.body, raw.text, raw.markdown].find((v) => typeof v === "string");
   return {
     slug: raw.slug,
     version: typeof raw.version === "number" ? raw.version : asString(raw.version),
     title: asString(raw.title),
     summary: asString(raw.summary),
+    eyebrow: asString(raw.eyebrow),
+    updatedAt: asString(raw.updatedAt),
     requiredForRegistration: asBoolean(raw.requiredForRegistration),
-    content: typeof text === "string" ? text : "",
+    sections: readSections(raw),
   };
 }

@@ -335,15 +335,25 @@ export interface ChannelVoiceState {
   participants: VoiceParticipant[];
 }
 
+export interface LegalSection {
+  title: string;
+  paragraphs: string[];
+  bullets: string[];
+}
+
 export interface LegalDocument {
   slug: string;
   /** Sent back as it came when the user accepts the document. */
   version: string | number;
   title: string;
   summary: string;
+  /** A short label over the title; may be empty. */
+  eyebrow: string;
+  /** When the current version was published, shown as the version text; may be empty. */
+  updatedAt: string;
   requiredForRegistration: boolean;
-  /** The full text, under whichever key the service uses; shown as it comes. */
-  content: string;
+  /** The text; a service that sends one plain text gets one untitled section of its paragraphs. */
+  sections: LegalSection[];
 }
 
 export interface ProfileSummary {

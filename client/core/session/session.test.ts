@@ -4,6 +4,7 @@ import { FakeService, makeJwt } from "../testing/fakeService";
 vi.mock("../realtime/hub", () => ({
   restartSignalR: vi.fn(async () => undefined),
   stopSignalR: vi.fn(async () => undefined),
+  onHubConnection: vi.fn(),
 }));
 
 const service = new FakeService();
@@ -16,6 +17,8 @@ const { page } = await import("./page");
 const { useAuthStore } = await import("./authStore");
 const hub = await import("../realtime/hub");
 const { tokenExpiry, expiresWithin } = await import("./jwt");
+const { forgetHeldTokensForTests } = await import("./tokens");
+(await import("../app/install")).installCore();
 
 const USER = { id: "u1", username: "ada", displayName: "Ada", email: "a@x" };
 
@@ -31,12 +34,14 @@ beforeEach(() => {
   vi.mocked(hub.stopSignalR).mockClear();
   useAuthStore.setState({ user: null, isAuthenticated: false });
   session.resetForcedLogoutForTests();
+  forgetHeldTokensForTests();
 });
 
 function storeTokens(access: string, refresh: string | null = "r1") {
   localStorage.setItem("accessToken", access);
   if (refresh !== null) localStorage.setItem("refreshToken", refresh);
   localStorage.setItem("user", JSON.stringify(USER));
+  forgetHeldTokensForTests();
 }
 
 describe("token expiry", () => {
@@ -221,10 +226,12 @@ describe("auth store", () => {
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
 
     localStorage.setItem("accessToken", "  ");
+    forgetHeldTokensForTests();
     await useAuthStore.getState().initFromStorage();
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
 
     localStorage.setItem("accessToken", "tok");
+    forgetHeldTokensForTests();
     await useAuthStore.getState().initFromStorage();
     expect(useAuthStore.getState().user).toMatchObject({ status: "offline", allowDirectMessagesFromNonFriends: true, email: "" });
   });
@@ -232,6 +239,7 @@ describe("auth store", () => {
   it("treats a stored user that is not JSON as signed out", async () => {
     localStorage.setItem("user", "{not json");
     localStorage.setItem("accessToken", "tok");
+    forgetHeldTokensForTests();
     await useAuthStore.getState().initFromStorage();
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
   });

@@ -1,72 +1,63 @@
 import { REST_BASE } from "../config/endpoints";
 import { readUser } from "../records/read";
-import type { SignInResult, User } from "../records/types";
-import { restartSignalR, stopSignalR } from "../realtime/hub";
+import type { SignInResult } from "../records/types";
+import { beginSession, endStoredSession, useAuthStore, writeStoredUser } from "./authStore";
+import type { TokenSource } from "../api/http";
 import { expiresWithin } from "./jwt";
 import { page } from "./page";
-import { clearTokens, readToken, writeTokens } from "./tokenStorage";
-import { useAuthStore } from "./authStore";
+import { beginSignOut, heldToken, holdTokens, isSigningOut, sessionGeneration } from "./tokens";
 
-const USER_KEY = "user";
-const VOICE_RESUME_KEY = "vesmoro.voice.resume";
+export { readStoredUser, writeStoredUser } from "./authStore";
 
-/** A stored token, trimmed; blank counts as absent. */
-export async function getStoredToken(key: "accessToken" | "refreshToken"): Promise<string | null> {
-  try {
-    const value = (await readToken(key))?.trim() ?? "";
-    return value === "" ? null : value;
-  } catch {
-    return null;
-  }
+/** A token of the session as this run holds it; blank counts as absent. */
+export function getStoredToken(key: "accessToken" | "refreshToken"): Promise<string | null> {
+  return heldToken(key);
 }
 
-export function readStoredUser(): User | null {
-  try {
-    const raw = localStorage.getItem(USER_KEY);
-    if (raw === null) return null;
-    const parsed: unknown = JSON.parse(raw);
-    // A value that is not an object is as good as no session.
-    return typeof parsed === "object" && parsed !== null && !Array.isArray(parsed) ? readUser(parsed) : null;
-  } catch {
-    return null;
-  }
-}
-
-export function writeStoredUser(user: User): void {
-  try {
-    localStorage.setItem(USER_KEY, JSON.stringify(user));
-  } catch {
-    // storage full or blocked: the in-memory session still works for this run
-  }
-}
-
+/** Signs in with the service's answer to a login, a registration or a handoff. */
 export async function storeSession(result: SignInResult): Promise<void> {
-  const user = readUser(result.user);
-  try {
-    await writeTokens(result.accessToken, result.refreshToken);
-  } catch {
-    // the credential store may be locked; the session lives on in memory
-  }
-  writeStoredUser(user);
-  useAuthStore.setState({ user, isAuthenticated: true });
+  await beginSession(readUser(result.user), result.accessToken, result.refreshToken);
 }
 
 export async function clearStoredSession(): Promise<void> {
+  await endStoredSession();
+}
+
+type RefreshListener = (refresh: { restartRealtime: boolean }) => void;
+type EndingListener = () => Promise<void> | void;
+const refreshListeners = new Set<RefreshListener>();
+const endingListeners = new Set<EndingListener>();
+
+/**
+ * Told after each successful refresh, once the refresh has settled: whatever
+ * it does (restarting the hub) may itself ask for a token without waiting on
+ * the refresh that told it.
+ */
+export function onSessionRefreshed(listener: RefreshListener): () => void {
+  refreshListeners.add(listener);
+  return () => refreshListeners.delete(listener);
+}
+
+/** Told before a forced sign-out or a platform ban ends the session. */
+export function onSessionEnding(listener: EndingListener): () => void {
+  endingListeners.add(listener);
+  return () => endingListeners.delete(listener);
+}
+
+function tell(listener: RefreshListener, refresh: { restartRealtime: boolean }): void {
   try {
-    await clearTokens();
-  } catch {
-    // nothing more we can do; the user record below still goes
-  }
-  try {
-    localStorage.removeItem(USER_KEY);
-    sessionStorage.removeItem(VOICE_RESUME_KEY);
-  } catch {
-    // storage unavailable
+    listener(refresh);
+  } catch (error) {
+    console.warn("[session] refresh listener failed", error);
   }
 }
 
+async function announceEnding(): Promise<void> {
+  for (const listener of [...endingListeners]) await Promise.resolve().then(listener).catch(() => undefined);
+}
+
 let runningRefresh: Promise<SignInResult | null> | null = null;
-let restartHubAfterRefresh = false;
+let restartAsked = false;
 
 async function postRefresh(token: string): Promise<SignInResult | null> {
   // A plain request: no bearer header and no 401 handling, so it cannot recurse.
@@ -81,36 +72,43 @@ async function postRefresh(token: string): Promise<SignInResult | null> {
   return { user: readUser(body.user), accessToken: body.accessToken, refreshToken: body.refreshToken };
 }
 
+async function exchangeRefreshToken(): Promise<SignInResult | null> {
+  const generation = sessionGeneration();
+  if (isSigningOut()) return null;
+  const token = await heldToken("refreshToken");
+  if (token === null) return null;
+  const result = await postRefresh(token);
+  // A sign-out (or another sign-in) while the answer was on its way has the
+  // last word: this answer belongs to a session that is over.
+  if (result === null || sessionGeneration() !== generation) return null;
+  void holdTokens(result.accessToken, result.refreshToken, "refresh");
+  writeStoredUser(result.user);
+  useAuthStore.setState({ user: result.user, isAuthenticated: true });
+  return result;
+}
+
 /**
  * Exchanges the refresh token for a new pair. Any number of concurrent callers
- * share one request; the hub is restarted once afterwards if any of them asked.
- * The refresh token is read inside the shared request: a caller that read it
- * just before another refresh rotated it would otherwise send the spent token,
- * which the service answers by revoking the whole session.
+ * share one request; the refresh listeners hear of it once afterwards, asked
+ * to restart the hub if any caller asked. The refresh token is read inside
+ * the shared request: a caller that read it just before another refresh
+ * rotated it would otherwise send the spent token, which the service answers
+ * by revoking the whole session.
  */
 export function refreshSession(options: { restartRealtime?: boolean } = {}): Promise<SignInResult | null> {
-  if (options.restartRealtime) restartHubAfterRefresh = true;
-  runningRefresh ??= (async () => {
-    let result: SignInResult | null = null;
-    try {
-      const token = await getStoredToken("refreshToken");
-      if (token === null) return null;
-      result = await postRefresh(token);
-      if (result === null) return null;
-      await storeSession(result);
-      if (restartHubAfterRefresh) {
-        restartHubAfterRefresh = false;
-        await restartSignalR().catch(() => undefined);
-      }
-      return result;
-    } catch {
-      return null;
-    } finally {
-      if (result === null) restartHubAfterRefresh = false;
+  if (options.restartRealtime) restartAsked = true;
+  if (runningRefresh !== null) return runningRefresh;
+  const running = exchangeRefreshToken()
+    .catch(() => null)
+    .then((result) => {
       runningRefresh = null;
-    }
-  })();
-  return runningRefresh;
+      const restartRealtime = restartAsked;
+      restartAsked = false;
+      if (result !== null) for (const listener of [...refreshListeners]) tell(listener, { restartRealtime });
+      return result;
+    });
+  runningRefresh = running;
+  return running;
 }
 
 export interface TokenOptions {
@@ -176,12 +174,23 @@ let forcedLogout: Promise<never> | null = null;
  */
 export function forceLogout(): Promise<never> {
   forcedLogout ??= (async () => {
-    await stopSignalR().catch(() => undefined);
+    beginSignOut();
+    await announceEnding();
     await clearStoredSession();
     page.reload();
     return new Promise<never>(() => undefined);
   })();
   return forcedLogout;
+}
+
+/**
+ * A request's token `sent` was refused and no new one could be had. When the
+ * session is still the one that sent it, it is over; when the user signed out
+ * or in meanwhile, the refusal belongs to a session already gone and only the
+ * request fails.
+ */
+export async function sessionRefused(sent: string): Promise<void> {
+  if ((await heldToken("accessToken")) === sent) await forceLogout();
 }
 
 /** Test hook: a test process outlives the reload that would end a forced sign-out. */
@@ -191,15 +200,16 @@ export function resetForcedLogoutForTests(): void {
 
 /** The account was banned across the platform: same end as a forced logout. */
 export async function endBannedSession(): Promise<void> {
-  await stopSignalR().catch(() => undefined);
+  beginSignOut();
+  await announceEnding();
   await clearStoredSession();
   page.reload();
 }
 
-export function isPlatformBanMessage(status: number, message: unknown): boolean {
-  return (
-    status === 403 &&
-    typeof message === "string" &&
-    (message.includes("platform genelinde") || message.includes("platform-wide"))
-  );
-}
+/** The session as the shared REST client's token source. */
+export const sessionTokenSource: TokenSource = {
+  current: () => getValidAccessToken({ minValiditySeconds: 45 }),
+  renewed: (sent) => tokenAfterUnauthorized(sent, true),
+  refused: sessionRefused,
+  banned: endBannedSession,
+};

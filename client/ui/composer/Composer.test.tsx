@@ -95,6 +95,10 @@ describe("sending with attachments", () => {
     await waitFor(() => expect(view.container.querySelector(".composer-notice")?.textContent).toMatch(/^Slowmode is on\. Try again in 1[12] seconds\.$/));
     expect(input.value).toBe("again");
     expect(useToastStore.getState().toasts.map((t) => t.message)).toEqual(["Slowmode is on. Try again in 12 seconds."]);
-    expect(view.container.querySelector<HTMLButtonElement>(".composer-send-button")!.disabled).toBe(true);
+    // The countdown is a hint only: sending again still asks the service, which answers again.
+    fireEvent.keyDown(input, { key: "Enter" });
+    await waitFor(() => expect(service.count("POST /api/channels/c1/messages")).toBe(2));
+    await waitFor(() => expect(useToastStore.getState().toasts).toHaveLength(2));
+    expect(input.value).toBe("again");
   });
 });

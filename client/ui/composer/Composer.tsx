@@ -190,7 +190,8 @@ export function Composer(props: ComposerProps) {
 
   const send = async () => {
     if (conversation) return sendToConversation(conversation);
-    if (inFlight.current > 0 || slowLeft > 0 || block) return;
+    // Slowmode is the service's to enforce: the send goes out and its refusal is shown.
+    if (inFlight.current > 0 || block) return;
     const req = {
       channelId,
       value,
@@ -243,7 +244,7 @@ export function Composer(props: ComposerProps) {
       : block === "textMuted"
         ? t("chat.composer.textMuted")
         : null;
-  const canSend = !isBusy && !block && slowLeft === 0 && (value.text.trim() !== "" || attachments.length > 0);
+  const canSend = !isBusy && !block && (value.text.trim() !== "" || attachments.length > 0);
 
   return (
     <div className={`composer${block ? " is-blocked" : ""}`} data-channel-id={channelId}>

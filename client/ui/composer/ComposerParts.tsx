@@ -92,10 +92,10 @@ export function AttachmentTray({ items, disabled, onRemove }: { items: readonly 
 
 /** The preview of the first link while writing: the timeline's card, loading until resolved, with its dismiss button. */
 export function ComposerLinkPreview({ state, onDismiss }: { state: PreviewState; onDismiss(): void }) {
-  if (!state || state.suppressed) return null;
+  if (!state || state.suppressed || (!state.resolving && !state.preview)) return null;
   return (
     <div className="composer-link-preview">
-      <LinkPreviewCard preview={state.preview} loading={!state.preview} onDismiss={onDismiss} />
+      <LinkPreviewCard preview={state.preview} loading={state.resolving} onDismiss={onDismiss} />
     </div>
   );
 }

@@ -75,24 +75,28 @@ export async function renameGroup(conversationId: string, name: string): Promise
   }
 }
 
-/** Joins the call unless already in it, rings the others and refreshes who is there. */
+/**
+ * Joins the call unless already in it, rings the others and refreshes who is
+ * there. The join shows its own failure, and the ring goes out all the same.
+ */
 export async function ringConversation(summary: ConversationSummary, inCall: boolean): Promise<void> {
   try {
-    if (!inCall) {
-      const failure = await voice().joinConversationVoice(summary.id);
-      if (failure !== null) throw new Error(failure);
-    }
+    if (!inCall) await voice().joinConversationVoice(summary.id);
     await conversationApi.pingVoice(summary.id);
     void voice().refreshConversationVoiceParticipants(summary.id).catch(() => undefined);
     toast.success(t(summary.type === "group" ? "social.conversationCenter.groupCallSent" : "social.conversationCenter.directCallSent"));
   } catch (error) {
-    toast.error(error instanceof ApiError ? describeApiError(error, "social.callNotificationFailed") : error instanceof Error && error.message ? error.message : t("social.callNotificationFailed"));
+    toast.error(describeApiError(error, "social.callNotificationFailed"));
   }
 }
 
+/** The join shows its own failure; only an error it let through is shown here. */
 export async function joinCall(conversationId: string): Promise<void> {
-  const failure = await voice().joinConversationVoice(conversationId).catch(() => t("social.voiceJoinFailed"));
-  if (failure !== null) toast.error(failure || t("social.voiceJoinFailed"));
+  try {
+    await voice().joinConversationVoice(conversationId);
+  } catch (error) {
+    toast.error(describeApiError(error, "social.voiceJoinFailed"));
+  }
 }
 
 export async function leaveCall(): Promise<void> {

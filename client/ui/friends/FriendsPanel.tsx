@@ -10,6 +10,7 @@ import { contactOf, searchActions, useFriendContacts } from "./contacts";
 import { PresenceLabel, SocialAvatar } from "./Person";
 import { SelectedPerson } from "./SelectedPerson";
 import { openDirectMessage, setBlocked } from "../members/personActions";
+import { acceptRequest, type RequestUser } from "./socialActions";
 import { useSocialDialogs } from "./socialDialogs";
 import "./friends.css";
 
@@ -32,15 +33,6 @@ function useBusy() {
     }
   };
   return { busy, run };
-}
-
-/** Accepting opens the direct message with the new friend. */
-async function accept(friendshipId: string, userId: string): Promise<void> {
-  if (!(await runFriendAction("accept", friendshipId))) return;
-  const friend = useFriendsStore.getState().friends.find((f) => f.userId === userId);
-  if (!friend) return;
-  const { servers, members } = useServerStore.getState();
-  openDirectMessage(contactOf(friend, friend.directConversationId, servers, members));
 }
 
 function PersonLine({ user, extra }: { user: { displayName: string; username: string; avatarUrl: string | null; status: UserSearchResult["status"] }; extra?: string }) {
@@ -129,7 +121,7 @@ function UserSearch({ busy, run }: ReturnType<typeof useBusy>) {
                           </button>
                         );
                       case "acceptReject":
-                        return <RequestButtons key={action} friendshipId={r.friendshipId!} userId={r.userId} busy={busy} run={run} />;
+                        return <RequestButtons key={action} friendshipId={r.friendshipId!} user={r} busy={busy} run={run} />;
                       case "withdraw":
                         return <WithdrawButton key={action} friendshipId={r.friendshipId!} busy={busy} run={run} />;
                     }
@@ -144,13 +136,13 @@ function UserSearch({ busy, run }: ReturnType<typeof useBusy>) {
   );
 }
 
-function RequestButtons({ friendshipId, userId, busy, run }: { friendshipId: string; userId: string } & ReturnType<typeof useBusy>) {
+function RequestButtons({ friendshipId, user, busy, run }: { friendshipId: string; user: RequestUser } & ReturnType<typeof useBusy>) {
   const t = useT();
   const accepting = busy.has(`accept:${friendshipId}`);
   const rejecting = busy.has(`reject:${friendshipId}`);
   return (
     <>
-      <button type="button" className="button is-primary is-small" disabled={accepting || rejecting} onClick={() => void run(`accept:${friendshipId}`, () => accept(friendshipId, userId))}>
+      <button type="button" className="button is-primary is-small" disabled={accepting || rejecting} onClick={() => void run(`accept:${friendshipId}`, () => acceptRequest(friendshipId, user))}>
         {accepting ? t("social.actions.accepting") : t("social.actions.accept")}
       </button>
       <button type="button" className="button is-ghost is-small" disabled={accepting || rejecting} onClick={() => void run(`reject:${friendshipId}`, () => runFriendAction("reject", friendshipId))}>
@@ -187,7 +179,7 @@ function Requests({ busy, run }: ReturnType<typeof useBusy>) {
         <section className="social-section incoming-requests">
           <p className="kicker">{t("social.panel.incomingKicker")}</p>
           <h3>{t("social.panel.incomingTitle", { count: incoming.length })}</h3>
-          <ul className="social-list">{incoming.map((r) => row(r, <RequestButtons friendshipId={r.friendshipId} userId={r.user.userId} busy={busy} run={run} />, true))}</ul>
+          <ul className="social-list">{incoming.map((r) => row(r, <RequestButtons friendshipId={r.friendshipId} user={r.user} busy={busy} run={run} />, true))}</ul>
         </section>
       )}
       {outgoing.length > 0 && (

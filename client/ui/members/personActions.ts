@@ -14,7 +14,7 @@ import type { Presence, Server } from "../../core/records/types";
 import { reloadConversationSummary, reloadFriendsOverview } from "../../core/realtime/reloads";
 import { useServerStore } from "../../core/servers/serverStore";
 import { toast } from "../../core/toast/toastStore";
-import { useVoiceStore } from "../../core/voiceLink/voiceStore";
+import { enterFriendsArea } from "../workspace/navigation";
 import { useWorkspaceStore } from "../../core/workspace/workspaceStore";
 import { t } from "../i18n";
 
@@ -24,11 +24,6 @@ export interface Person {
   displayName: string;
   avatarUrl: string | null;
   status: Presence;
-}
-
-function goHome(): void {
-  useVoiceStore.getState().setActiveScreenShare(null);
-  useWorkspaceStore.getState().setActiveWorkspace("friends");
 }
 
 /** A direct conversation with this person that the client already knows of. */
@@ -42,7 +37,7 @@ export function knownDirectConversation(userId: string, hint: string | null = nu
 
 /** From the member list: an existing conversation opens, else the person becomes the chosen contact. */
 export function openDirectMessage(person: Person): void {
-  goHome();
+  enterFriendsArea();
   const ws = useWorkspaceStore.getState();
   const known = knownDirectConversation(person.userId);
   if (known) ws.selectConversation(known);
@@ -58,7 +53,7 @@ export async function openOrCreateDirect(userId: string, hint: string | null = n
       useConversationStore.getState().upsertConversationSummary(summary);
       id = summary.id;
     }
-    goHome();
+    enterFriendsArea();
     useWorkspaceStore.getState().selectConversation(id);
     return true;
   } catch (error) {
@@ -102,7 +97,7 @@ export async function inviteToServer(server: Server, person: Person, wording: "w
   await reloadFriendsOverview();
   const id = knownDirectConversation(person.userId, outcome.conversationId);
   if (id && id !== outcome.conversationId) await reloadConversationSummary(id);
-  goHome();
+  enterFriendsArea();
   if (id) useWorkspaceStore.getState().selectConversation(id);
   else useWorkspaceStore.getState().selectDirectContact({ ...person, directConversationId: null });
   return true;

@@ -61,7 +61,7 @@ describe("context line", () => {
     [{ serverId: "s1", channelId: "gone" }, "Loaded server"],
     [{ serverId: "s9" }, "Bilinmeyen sunucu"],
     [{ conversationId: "v1", conversationName: "Weekend", serverName: "Named" }, "Weekend"],
-    [{ type: "friendRequest" as const }, ""],
+    [{ type: "friendRequest" as const }, "Bilinmeyen sunucu"],
   ])("%j gives %j", (over, text) => {
     expect(contextLine(item(over), loaded)).toBe(text);
   });

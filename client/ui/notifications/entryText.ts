@@ -66,12 +66,10 @@ export interface LoadedNames {
 }
 
 /**
- * "{server} • #{channel}", the channel part only when a name is known. Items
- * that name no server or conversation at all (friend requests) have no
- * context: calling them "unknown server" would be wrong.
+ * "{server} • #{channel}", the channel part only when a name is known; an
+ * entry whose place has no name at all (a friend request too) reads "Bilinmeyen sunucu".
  */
 export function contextLine(item: NotificationItem, loaded: LoadedNames): string {
-  if (!item.serverId && !trimmed(item.serverName) && !trimmed(item.conversationName)) return "";
   const server =
     trimmed(item.conversationName) ||
     trimmed(item.serverName) ||

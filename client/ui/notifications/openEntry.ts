@@ -10,25 +10,17 @@ import type { NotificationItem } from "../../core/notifications/mapNotification"
 import { markOpened } from "../../core/notifications/notificationActions";
 import { firstTextChannelId, useServerStore } from "../../core/servers/serverStore";
 import { useWorkspaceStore } from "../../core/workspace/workspaceStore";
-import { selectChannel, selectServer } from "../workspace/navigation";
+import { enterFriendsArea, openFriendsList, selectChannel, selectServer } from "../workspace/navigation";
 
 function openConversation(conversationId: string): void {
+  enterFriendsArea();
   const ws = useWorkspaceStore.getState();
-  ws.setActiveWorkspace("friends");
   ws.selectConversation(conversationId);
   // The summary is refreshed for the header; the list entry already there is good enough when this fails.
   void conversationApi
     .getConversation(conversationId)
     .then((summary) => useConversationStore.getState().upsertConversationSummary(summary))
     .catch(() => undefined);
-}
-
-/** Friend requests and acceptances belong to the friends list: the friends area with nothing selected. */
-function openFriends(): void {
-  const ws = useWorkspaceStore.getState();
-  ws.setActiveWorkspace("friends");
-  ws.selectConversation(null);
-  ws.selectDirectContact(null);
 }
 
 async function openChannel(item: NotificationItem, serverId: string): Promise<void> {
@@ -48,6 +40,6 @@ async function openChannel(item: NotificationItem, serverId: string): Promise<vo
 export async function openEntry(item: NotificationItem): Promise<void> {
   markOpened(item);
   if (item.conversationId) return openConversation(item.conversationId);
-  if (item.type === "friendRequest" || item.type === "friendAccepted") return openFriends();
+  if (item.type === "friendRequest" || item.type === "friendAccepted") return openFriendsList();
   if (item.serverId) await openChannel(item, item.serverId);
 }

@@ -1,3 +1,4 @@
+import { installCore } from "../../core/app/install";
 import { bootstrapDesktopNotifications } from "../../core/notifications/desktopNotifications";
 import { installVoiceSession } from "../../voice";
 import { installRoomSounds } from "../../voice/sounds/roomSounds";
@@ -5,6 +6,7 @@ import { installWindowGuards } from "./guards";
 
 /** What runs once before the first render. */
 export function startClient(): void {
+  installCore();
   installWindowGuards();
   installVoiceSession();
   installRoomSounds();

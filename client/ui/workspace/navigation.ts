@@ -13,11 +13,35 @@ import { loadServerSnapshot, selectTextChannel } from "../../core/servers/server
 import { firstTextChannelId, useServerStore } from "../../core/servers/serverStore";
 import { toast } from "../../core/toast/toastStore";
 import { voice } from "../../core/voiceLink/voiceLink";
+import { useVoiceStore } from "../../core/voiceLink/voiceStore";
 import { useWorkspaceStore } from "../../core/workspace/workspaceStore";
 
-export function selectHome(): void {
+/**
+ * Every move leaves a watched stream, even one that changes no selection
+ * (the channel or server already active): the stream would otherwise keep
+ * the centre and the click would seem to do nothing.
+ */
+export function leaveWatchedStream(): void {
+  useVoiceStore.getState().setActiveScreenShare(null);
+}
+
+/** The friends area, selection untouched. */
+export function enterFriendsArea(): void {
+  leaveWatchedStream();
+  useWorkspaceStore.getState().setActiveWorkspace("friends");
+}
+
+/** Friend requests and acceptances belong to the friends list: the friends area with nothing selected. */
+export function openFriendsList(): void {
+  enterFriendsArea();
   const ws = useWorkspaceStore.getState();
-  ws.setActiveWorkspace("friends");
+  ws.selectConversation(null);
+  ws.selectDirectContact(null);
+}
+
+export function selectHome(): void {
+  enterFriendsArea();
+  const ws = useWorkspaceStore.getState();
   if (ws.selectedConversationId !== null || ws.selectedDirectContact !== null) return;
   const newest = sortConversations(Object.values(useConversationStore.getState().summaries))[0];
   if (newest) ws.selectConversation(newest.id);
@@ -40,6 +64,7 @@ export async function selectServer(serverId: string): Promise<void> {
   const before = useServerStore.getState();
   const previousText = before.activeTextChannelId;
   const previousChannel = before.activeChannelId;
+  leaveWatchedStream();
   useWorkspaceStore.getState().setActiveWorkspace("server");
   if (before.activeServerId !== serverId) before.setActiveServer(serverId);
   void joinServer(serverId).catch(() => undefined);
@@ -52,13 +77,11 @@ export async function selectServer(serverId: string): Promise<void> {
 }
 
 export function selectChannel(channel: Channel): void {
+  leaveWatchedStream();
   if (channel.type === "voice") {
     useServerStore.getState().setActiveChannel(channel.id);
-    void voice()
-      .joinVoiceChannel(channel.id)
-      .then((failure) => {
-        if (failure !== null) toast.error(failure);
-      });
+    // The join shows its own failure.
+    void voice().joinVoiceChannel(channel.id);
     return;
   }
   selectTextChannel(channel.id);
@@ -77,6 +100,7 @@ export async function openServerById(serverId: string, server?: Server): Promise
   } else if (!known) {
     store.addServer(await serverApi.getServer(serverId));
   }
+  leaveWatchedStream();
   useWorkspaceStore.getState().setActiveWorkspace("server");
   useServerStore.getState().setActiveServer(serverId);
   void joinServer(serverId).catch(() => undefined);

@@ -13,10 +13,10 @@ import { loadServerSnapshot } from "../../core/servers/serverLoader";
 import { firstTextChannelId, useServerStore } from "../../core/servers/serverStore";
 import { toast } from "../../core/toast/toastStore";
 import { useWorkspaceStore } from "../../core/workspace/workspaceStore";
-import { selectChannel } from "./navigation";
+import { enterFriendsArea, leaveWatchedStream, openFriendsList, selectChannel } from "./navigation";
 
 async function openConversationTarget(conversationId: string): Promise<void> {
-  useWorkspaceStore.getState().setActiveWorkspace("friends");
+  enterFriendsArea();
   try {
     const summary = await conversationApi.getConversation(conversationId);
     useConversationStore.getState().upsertConversationSummary(summary);
@@ -33,6 +33,7 @@ function dropJump(): void {
 }
 
 async function openServerTarget(serverId: string, channelId: string | null, messageId: string | null): Promise<void> {
+  leaveWatchedStream();
   useWorkspaceStore.getState().setActiveWorkspace("server");
   if (channelId && messageId) useChannelMessageStore.getState().queueJumpTarget({ serverId, channelId, messageId, source: "notification" });
   try {
@@ -50,5 +51,6 @@ async function openServerTarget(serverId: string, channelId: string | null, mess
 
 export async function openDesktopNotificationTarget(ids: NotificationTargetIds): Promise<void> {
   if (ids.conversationId) return openConversationTarget(ids.conversationId);
+  if (ids.friendshipId) return openFriendsList();
   if (ids.serverId) return openServerTarget(ids.serverId, ids.channelId, ids.messageId);
 }

@@ -26,9 +26,10 @@ export async function buildChain(input: MediaStream): Promise<MediaStream> {
   const factor = gainFactor(inputGain);
   if (!noiseSuppressionEnabled && factor === 1) return input;
   tearDownChain();
+  let built: Chain | null = null;
   try {
     const context = new AudioContext({ sampleRate: 48000, latencyHint: "interactive" });
-    const built: Chain = {
+    built = {
       context,
       source: context.createMediaStreamSource(input),
       gain: new GainNode(context, { gain: factor }),
@@ -49,7 +50,8 @@ export async function buildChain(input: MediaStream): Promise<MediaStream> {
         outputChannelCount: [1],
       });
       built.node = node;
-      node.port.onmessage = (event: MessageEvent<FromAudioThread>) => answerFrame(built, event.data);
+      const owner = built;
+      node.port.onmessage = (event: MessageEvent<FromAudioThread>) => answerFrame(owner, event.data);
       built.gain.connect(node);
       node.port.postMessage({ type: "toggle", enabled: true } satisfies ToAudioThread);
       last = node;
@@ -58,7 +60,12 @@ export async function buildChain(input: MediaStream): Promise<MediaStream> {
     if (context.state === "suspended") void context.resume().catch(() => undefined);
     return built.destination.stream;
   } catch (error) {
-    console.warn("[voice] mikrofon işleme zinciri başlatılamadı, bypass:", error);
+    // Replaced by a newer build meanwhile: only this build's own nodes go, the newer chain stays.
+    if (built !== null && chain !== built) {
+      release(built);
+      return input;
+    }
+    console.warn("[voice] microphone processing chain could not start, publishing the raw microphone", error);
     tearDownChain();
     return input;
   }
@@ -91,13 +98,18 @@ export function hasChain(): boolean {
 export function tearDownChain(): void {
   const old = chain;
   chain = null;
-  if (old === null) return;
+  if (old !== null) release(old);
+}
+
+function release(old: Chain): void {
   try {
     old.denoiser?.destroy();
   } catch {
     // destroyed already
   }
   old.node?.port.close();
+  // The output dies with its context; stopping it says so to whoever still holds it.
+  for (const track of old.destination.stream.getTracks()) track.stop();
   for (const n of [old.source, old.gain, old.node, old.destination]) {
     try {
       n?.disconnect();

@@ -96,6 +96,25 @@ describe("ChannelSidebar dragging", () => {
   });
 });
 
+describe("ChannelSidebar server header", () => {
+  it("its button toggles the server menu; a press elsewhere closes it", () => {
+    render(<ChannelSidebar server={server as never} />);
+    const trigger = document.querySelector<HTMLElement>(".channel-server-trigger")!;
+    const press = (el: Element) => {
+      fireEvent.mouseDown(el);
+      fireEvent.click(el);
+    };
+    const menu = () => document.querySelector(".server-menu");
+    press(trigger);
+    expect(menu()).not.toBeNull();
+    press(trigger);
+    expect(menu()).toBeNull();
+    press(trigger);
+    fireEvent.mouseDown(document.body);
+    expect(menu()).toBeNull();
+  });
+});
+
 describe("ChannelSidebar voice occupants", () => {
   const voiceChannels = [...stored, channel("v", { name: "lounge", type: "voice", position: 3 }), channel("w", { name: "den", type: "voice", position: 4 })];
   const person = (userId: string, displayName: string) => ({ userId, displayName, avatarUrl: null });
@@ -129,6 +148,18 @@ describe("ChannelSidebar voice occupants", () => {
     expect(names("w")).toEqual(["Xena"]);
     expect(names("v")).toEqual(["Beep"]);
     expect(count("w")).toBe("1");
+  });
+
+  it("right-clicking a member among the occupants opens the member menu for them", async () => {
+    const { useMemberOverlays } = await import("../../members/memberOverlays");
+    useVoiceStore.getState().setChannelParticipantsSnapshot(["v", "w"], { v: [person("ada", "ada"), person("x", "Xena")] });
+    render(<ChannelSidebar server={server as never} />);
+    fireEvent.contextMenu(document.querySelector('.voice-mini-user[data-user-id="ada"]')!, { clientX: 40, clientY: 60 });
+    expect(useMemberOverlays.getState().menu).toEqual({ serverId: "s1", userId: "ada", x: 40, y: 60, source: "member-list" });
+    act(() => useMemberOverlays.getState().closeMenu());
+    // Someone who is no member here (left the server meanwhile) has no member menu.
+    fireEvent.contextMenu(document.querySelector('.voice-mini-user[data-user-id="x"]')!, { clientX: 40, clientY: 60 });
+    expect(useMemberOverlays.getState().menu).toBeNull();
   });
 
   it("in the user's own channel the live list, speaking and mute states show, and the row reads Connected", () => {

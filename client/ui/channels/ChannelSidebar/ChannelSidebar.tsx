@@ -1,4 +1,4 @@
-import { useCallback, useState } from "react";
+import { useCallback, useRef, useState, type RefObject } from "react";
 import { serverPermission } from "../../../core/admin/permissions";
 import type { Server } from "../../../core/records/types";
 import { applyChannelLayout } from "../../../core/servers/channelLayout";
@@ -66,19 +66,27 @@ function MemberDragPreview({ drag }: { drag: VoiceMemberDrag }) {
   );
 }
 
-function ServerHeader({ server, onMenu }: { server: Server; onMenu(at: MenuPosition): void }) {
+interface HeaderProps {
+  server: Server;
+  trigger: RefObject<HTMLButtonElement | null>;
+  onToggle(at: MenuPosition): void;
+  onMenu(at: MenuPosition): void;
+}
+
+function ServerHeader({ server, trigger, onToggle, onMenu }: HeaderProps) {
   const t = useT();
   return (
     <header className={`channel-server-hero${server.backgroundUrl ? " has-background" : ""}`}>
       {server.backgroundUrl && <img className="channel-server-hero-image" src={server.backgroundUrl} alt={t("channelSidebar.backgroundAlt", { name: server.name })} />}
       <button
         type="button"
+        ref={trigger}
         className="channel-server-trigger"
         aria-haspopup="menu"
-        aria-label={t("channelSidebar.serverMenuAria")}
+        aria-label={`${server.name}, ${t("channelSidebar.serverMenuAria")}`}
         onClick={(e) => {
           const box = e.currentTarget.getBoundingClientRect();
-          onMenu(clampMenu(box.left + 8, box.bottom + 4, 236, 260));
+          onToggle(clampMenu(box.left + 8, box.bottom + 4, 236, 260));
         }}
         onContextMenu={(e) => {
           e.preventDefault();
@@ -106,6 +114,7 @@ export function ChannelSidebar({ server }: { server: Server }) {
   const offersSettings = isOwner || can("ManageServerSettings") || can("ManageRoles") || can("ManageInvites");
   const [reordering, setReordering] = useState(false);
   const [serverMenu, setServerMenu] = useState<MenuPosition | null>(null);
+  const serverTrigger = useRef<HTMLButtonElement>(null);
   const [treeMenu, setTreeMenu] = useState<TreeMenuRequest | null>(null);
   const [dialog, setDialog] = useState<SidebarDialog | null>(null);
   const closeDialog = useCallback(() => setDialog(null), []);
@@ -143,7 +152,12 @@ export function ChannelSidebar({ server }: { server: Server }) {
 
   return (
     <aside className="channel-panel">
-      <ServerHeader server={server} onMenu={(at) => setServerMenu((open) => (open ? null : at))} />
+      <ServerHeader
+        server={server}
+        trigger={serverTrigger}
+        onToggle={(at) => setServerMenu((open) => (open ? null : at))}
+        onMenu={setServerMenu}
+      />
       <div className="channel-toolbar">
         <span className="channel-toolbar-title">{t("channelSidebar.toolbar.channels")}</span>
         {perms.create && (
@@ -173,7 +187,7 @@ export function ChannelSidebar({ server }: { server: Server }) {
       {moves.drag && <MemberDragPreview drag={moves.drag} />}
 
       {serverMenu && (
-        <ContextMenu at={serverMenu} onClose={() => setServerMenu(null)} label={server.name} className="server-menu">
+        <ContextMenu at={serverMenu} onClose={() => setServerMenu(null)} label={server.name} className="server-menu" anchor={serverTrigger}>
           {offersSettings && (
             <MenuItem onSelect={closeServerMenu(() => openGlobal({ kind: "serverSettings", serverId }))}>{t("channelSidebar.serverMenu.settings")}</MenuItem>
           )}

@@ -33,7 +33,7 @@ export function LegalPanel({ documents, loading, error, accepted, onToggle, onOp
           <label htmlFor={`legal-${doc.slug}`} className="auth-legal-text">
             <strong>{doc.title}</strong>
             <span>{doc.summary}</span>
-            <small>{t("login.legal.version", { value: String(doc.version) })}</small>
+            <small>{t("login.legal.version", { value: versionText(doc) })}</small>
           </label>
           <button type="button" className="button is-ghost is-small" onClick={() => onOpen(doc.slug)}>
             {t("login.legal.open")}
@@ -44,29 +44,39 @@ export function LegalPanel({ documents, loading, error, accepted, onToggle, onOp
   );
 }
 
-/** The document's text as paragraphs; blank lines separate them. */
-function paragraphs(content: string): string[] {
-  return content
-    .split(/\n\s*\n/)
-    .map((p) => p.trim())
-    .filter((p) => p !== "");
+/** The publication date names the version; a catalogue without one shows the version itself. */
+function versionText(doc: LegalDocument): string {
+  return doc.updatedAt !== "" ? doc.updatedAt : String(doc.version);
 }
 
 export function LegalDocumentModal({ doc, onClose }: { doc: LegalDocument; onClose(): void }) {
   const t = useT();
   return (
     <Modal onClose={onClose} className="auth-legal-modal-shell" labelledBy="auth-legal-doc-title">
+      {doc.eyebrow !== "" && <span className="pill auth-legal-eyebrow">{doc.eyebrow}</span>}
       <h2 id="auth-legal-doc-title" className="modal-title">
         {doc.title}
       </h2>
       <p className="modal-body">
         {doc.summary}
         <br />
-        {t("login.legal.version", { value: String(doc.version) })}
+        {t("login.legal.version", { value: versionText(doc) })}
       </p>
       <div className="auth-legal-sections">
-        {paragraphs(doc.content).map((p, i) => (
-          <p key={i}>{p}</p>
+        {doc.sections.map((section, i) => (
+          <section key={i} className="auth-legal-section">
+            {section.title !== "" && <h3>{section.title}</h3>}
+            {section.paragraphs.map((p, j) => (
+              <p key={j}>{p}</p>
+            ))}
+            {section.bullets.length > 0 && (
+              <ul>
+                {section.bullets.map((b, j) => (
+                  <li key={j}>{b}</li>
+                ))}
+              </ul>
+            )}
+          </section>
         ))}
       </div>
       <div className="modal-actions">

@@ -13,7 +13,19 @@ const { legalProblem } = await import("./loginRules");
 const { useAuthStore } = await import("../../../core/session/authStore");
 const { useSettingsStore } = await import("../../../core/settings/settingsStore");
 
-const doc = (slug: string, version: string) => ({ slug, version, title: `${slug} title`, summary: "s", requiredForRegistration: true, content: "one\n\ntwo" });
+const doc = (slug: string, version: string) => ({
+  slug,
+  version,
+  title: `${slug} title`,
+  summary: "s",
+  eyebrow: "Terms",
+  updatedAt: "2026-01-15",
+  requiredForRegistration: true,
+  sections: [
+    { title: "Your account", paragraphs: ["one", "two"], bullets: [] },
+    { title: "Conduct", paragraphs: [], bullets: ["No spam.", "No threats."] },
+  ],
+});
 let catalog: { status: number; body?: unknown } = { status: 200, body: { documents: [doc("terms", "v1")] } };
 
 const field = (name: string) => document.querySelector<HTMLInputElement>(`input[name="${name}"]`)!;
@@ -113,6 +125,20 @@ describe("LoginScreen", () => {
     submit();
     await waitFor(() => expect(formError()).toBe("You must accept every current agreement to complete registration."));
     expect(service.count("POST /api/auth/register")).toBe(0);
+  });
+
+  it.each([
+    ["sections", doc("terms", "v1"), ["Terms", "terms title", "Version: 2026-01-15", "Your account", "one", "two", "Conduct", "No spam.", "No threats."]],
+    ["one plain text", { slug: "terms", version: "v1", title: "terms title", summary: "s", requiredForRegistration: true, content: "one\n\ntwo" }, ["terms title", "Version: v1", "one", "two"]],
+  ])("an agreement given as %s shows its date in the row and reads in the dialog", async (_, legal, texts) => {
+    catalog = { status: 200, body: { documents: [legal] } };
+    render(<LoginScreen />);
+    toRegister();
+    fireEvent.click(await screen.findByRole("button", { name: "Open text" }));
+    expect(document.querySelector(".auth-legal-row small")?.textContent).toBe(texts.find((x) => x.startsWith("Version: ")));
+    const dialog = document.querySelector(".auth-legal-modal-shell")!;
+    const shown = [...dialog.querySelectorAll(".pill, h2, h3, p, li")].flatMap((e) => [...e.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent!.trim()));
+    for (const text of texts) expect(shown).toContain(text);
   });
 
   it("switching to sign-in carries the typed email into the identifier", () => {

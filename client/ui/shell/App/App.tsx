@@ -2,6 +2,10 @@ import { useEffect } from "react";
 import { setNotificationOpenTarget } from "../../../core/notifications/desktopNotifications";
 import { startTraySync } from "../../../core/presence/traySync";
 import { useAuthStore } from "../../../core/session/authStore";
+import { onSessionNotKept } from "../../../core/session/tokenStorage";
+import { toast } from "../../../core/toast/toastStore";
+import { t } from "../../i18n";
+import { leaveActiveVoiceSession, toggleDeafen, toggleMicrophoneMute } from "../../voice/voiceOps";
 import { LoginScreen } from "../../login/LoginScreen/LoginScreen";
 import { useWorkspaceLoading, WorkspacePage } from "../../workspace/WorkspacePage/WorkspacePage";
 import { ConnectionBanner } from "../ConnectionBanner/ConnectionBanner";
@@ -14,6 +18,7 @@ import { ToastStack } from "../Toasts/ToastStack";
 import { useAppearance } from "../useAppearance";
 import { startPushToTalk } from "../../../core/voiceLink/pushToTalk";
 import { openDesktopNotificationTarget } from "../../workspace/notificationTargets";
+import { startTrayVoiceRemote } from "./trayVoiceRemote";
 import { useShellLinks } from "./useShellLinks";
 import "../shell.css";
 
@@ -27,7 +32,19 @@ export function App() {
 
   useEffect(() => {
     void useAuthStore.getState().initFromStorage();
-    return startTraySync();
+    const stopTraySync = startTraySync();
+    const stopVoiceRemote = startTrayVoiceRemote({
+      toggleMute: toggleMicrophoneMute,
+      toggleDeafen,
+      leave: () => leaveActiveVoiceSession(),
+    });
+    // The keyring would not keep the session: it works until the app closes, and the user should know.
+    const stopNotKept = onSessionNotKept(() => toast.info(t("app.desktop.sessionNotKept")));
+    return () => {
+      stopTraySync();
+      stopVoiceRemote();
+      stopNotKept();
+    };
   }, []);
   useShellLinks();
   useEffect(() => {

@@ -5,6 +5,7 @@ import type { Attachment } from "../../../core/records/types";
 import { useT } from "../../i18n";
 import { useTimelineUi } from "../view/timelineUi";
 import { formatFileSize } from "../model/rows";
+import { useImageSaveMenu } from "./ImageSaveMenu";
 import { saveFileFrom } from "./saveFile";
 
 export type AttachmentKind = "audio" | "image" | "file";
@@ -47,23 +48,24 @@ function ImageAttachment({ channelId, messageId, attachment }: { channelId: stri
   const resolve = () => accessUrl(channelId, messageId, attachment);
   const open = () =>
     openDialog({ kind: "image", url, resolve, name: attachment.fileName, size: attachment.sizeBytes, saveName: attachment.fileName });
+  const saveMenu = useImageSaveMenu(resolve, attachment.fileName);
   return (
-    <button
-      type="button"
-      className="attachment-image"
-      aria-label={t("chat.imagePreviewButtonAria", { name: attachment.fileName })}
-      onClick={open}
-      onContextMenu={(e) => {
-        e.preventDefault();
-        void saveFileFrom(resolve, attachment.fileName);
-      }}
-    >
-      {url ? <img src={url} alt={attachment.fileName} loading="lazy" draggable={false} /> : <span className="attachment-image-placeholder" />}
-      <span className="attachment-caption">
-        <span className="attachment-name">{attachment.fileName}</span>
-        <span className="attachment-size">{formatFileSize(attachment.sizeBytes)}</span>
-      </span>
-    </button>
+    <>
+      <button
+        type="button"
+        className="attachment-image"
+        aria-label={t("chat.imagePreviewButtonAria", { name: attachment.fileName })}
+        onClick={open}
+        onContextMenu={saveMenu.onContextMenu}
+      >
+        {url ? <img src={url} alt={attachment.fileName} loading="lazy" draggable={false} /> : <span className="attachment-image-placeholder" />}
+        <span className="attachment-caption">
+          <span className="attachment-name">{attachment.fileName}</span>
+          <span className="attachment-size">{formatFileSize(attachment.sizeBytes)}</span>
+        </span>
+      </button>
+      {saveMenu.menu}
+    </>
   );
 }
 

@@ -4,7 +4,7 @@ import { useT } from "../../i18n";
 import { requestExternalLink } from "../../shell/ExternalLink/externalLinkStore";
 import { embedFileName } from "../model/rows";
 import { useTimelineUi } from "../view/timelineUi";
-import { saveFileFrom } from "./saveFile";
+import { useImageSaveMenu } from "./ImageSaveMenu";
 
 /** The card's site line: the preview's site name, else the host without "www.", else the fallback text. */
 export function siteLabel(preview: Pick<LinkPreview, "siteName" | "url">, fallback: string): string {
@@ -77,17 +77,18 @@ export function ImageEmbed({ preview }: { preview: LinkPreview }) {
   const url = preview.imageUrl!;
   const saveName = embedFileName(url, preview.title);
   const title = preview.title ?? saveName;
+  const saveMenu = useImageSaveMenu(async () => url, saveName);
   return (
-    <button
-      type="button"
-      className="message-image-embed"
-      onClick={() => openDialog({ kind: "image", url, resolve: null, name: title, size: null, saveName })}
-      onContextMenu={(e) => {
-        e.preventDefault();
-        void saveFileFrom(async () => url, saveName);
-      }}
-    >
-      <img src={url} alt={title} loading="lazy" draggable={false} />
-    </button>
+    <>
+      <button
+        type="button"
+        className="message-image-embed"
+        onClick={() => openDialog({ kind: "image", url, resolve: null, name: title, size: null, saveName })}
+        onContextMenu={saveMenu.onContextMenu}
+      >
+        <img src={url} alt={title} loading="lazy" draggable={false} />
+      </button>
+      {saveMenu.menu}
+    </>
   );
 }

@@ -5,12 +5,13 @@ import { useServerStore } from "../../../core/servers/serverStore";
 import { useWorkspaceStore } from "../../../core/workspace/workspaceStore";
 import { useT } from "../../i18n";
 import { Modal } from "../../shell/Dialog/Modal";
-import { selectServer } from "../navigation";
+import { leaveWatchedStream, selectServer } from "../navigation";
 import { buildEntries, rankEntries, type SwitcherEntry } from "./switcherEntries";
 import "./QuickSwitcher.css";
 
 /** Opening a row moves the view only: no hub or read-state calls. */
 function openEntry(entry: SwitcherEntry): void {
+  leaveWatchedStream();
   const ws = useWorkspaceStore.getState();
   if (entry.kind === "conversation") {
     ws.setActiveWorkspace("friends");

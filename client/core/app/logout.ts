@@ -8,14 +8,16 @@ import { stopSignalR } from "../realtime/hub";
 import { useServerStore } from "../servers/serverStore";
 import { voice } from "../voiceLink/voiceLink";
 import { useWorkspaceStore } from "../workspace/workspaceStore";
-import { useAuthStore } from "./authStore";
-import { clearStoredSession } from "./session";
+import { useAuthStore } from "../session/authStore";
+import { clearStoredSession } from "../session/session";
+import { beginSignOut } from "../session/tokens";
 
 /**
  * The user's sign-out: every step runs even when an earlier one failed, and
  * the service is not asked to revoke the session.
  */
 export async function logout(): Promise<void> {
+  beginSignOut();
   await voice().leaveVoiceChannel().catch(() => undefined);
   await stopSignalR().catch(() => undefined);
   await clearStoredSession();
