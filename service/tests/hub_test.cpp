@@ -13,8 +13,12 @@ class FakePeer : public Peer {
   explicit FakePeer(std::string user) : user_(std::move(user)) {}
   const std::string& userId() const override { return user_; }
   void send(std::shared_ptr<const std::string> frame) override {
-    frames.push_back(json::parse(frame->substr(0, frame->size() - 1)));
+    sent.push_back(frame);
+    // One frame may carry several records, each ended by the separator.
+    for (std::size_t start = 0, end; (end = frame->find('\x1e', start)) != std::string::npos; start = end + 1)
+      frames.push_back(json::parse(frame->substr(start, end - start)));
   }
+  std::vector<std::shared_ptr<const std::string>> sent;
   void close(const std::string& reason) override { closedWith = reason; }
   std::vector<json> frames;
   std::optional<std::string> closedWith;
@@ -82,6 +86,36 @@ TEST_F(HubTest, UserGroupReachesEveryConnectionOfThatUser) {
   hub.closeUser("alice", "banned");
   EXPECT_EQ(alice->closedWith, "banned");
   EXPECT_FALSE(bob->closedWith);
+}
+
+// A broadcast to many users is serialised once: every connection gets the same
+// frame, users without a connection cost nothing, nobody gets it twice.
+TEST_F(HubTest, PublishToUsersSharesOneFrameAmongEveryConnectionOfThoseUsers) {
+  auto carol = std::make_shared<FakePeer>("carol");
+  hub.connect(carol);
+  hub.publishToUsers({"alice", "bob", "nobody-online"}, "NewMessage", json::array({{{"id", "m1"}}}));
+  ASSERT_EQ(alice->sent.size(), 1u);
+  for (auto* p : {alice2.get(), bob.get()}) {
+    ASSERT_EQ(p->sent.size(), 1u);
+    EXPECT_EQ(p->sent[0], alice->sent[0]);
+  }
+  EXPECT_EQ(alice->frames[0]["arguments"][0]["id"], "m1");
+  EXPECT_TRUE(carol->frames.empty());
+}
+
+TEST_F(HubTest, PublishAllSendsSeveralEventsInOrderAsOneFrame) {
+  hub.setAuthoriser([](const std::string&, GroupKind, const std::string&) { return true; });
+  std::shared_ptr<Peer> b = bob;
+  hub.invoke(b, call("JoinServer", {"s1"}));
+  bob->frames.clear();
+  bob->sent.clear();
+  hub.publishAll("server:s1", "PresenceChanged",
+                 {json::array({{{"userId", "u1"}}}), json::array({{{"userId", "u2"}}})});
+  ASSERT_EQ(bob->sent.size(), 1u);
+  ASSERT_EQ(bob->frames.size(), 2u);
+  EXPECT_EQ(bob->frames[0]["arguments"][0]["userId"], "u1");
+  EXPECT_EQ(bob->frames[1]["arguments"][0]["userId"], "u2");
+  EXPECT_TRUE(alice->sent.empty());
 }
 
 TEST_F(HubTest, TypingGoesToTheChannelButNotBackToTheTypist) {

@@ -93,7 +93,7 @@ Status post(app::Services& s, const std::string& channelId, const std::string& u
     row = chat::insertMessage(c, chat::NewMessage{a.channel.id, userId, content}, now);
     // Mentions typed into a command's text count like those of a typed message.
     chat::storeMentions(c, a, row);
-    viewers = chat::channelViewers(c, a.channel, a.member.server.ownerId);
+    viewers = chat::connectedViewers(ctx, c, a.channel, a.member.server.ownerId);
     serverId = a.channel.serverId;
     return {};
   }));

@@ -124,6 +124,7 @@ void App::run(unsigned threads) {
   for (unsigned i = 1; i < threads; ++i) pool.emplace_back([&m] { m.io.run(); });
   m.io.run();
   for (auto& t : pool) t.join();
+  m.server->join();
 }
 
 void App::stop() { impl_->io.stop(); }

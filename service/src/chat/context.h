@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "chat/rate_limit.h"
 #include "core/result.h"
@@ -71,6 +72,12 @@ struct Context {
   // Flood limits, shared by every request thread.
   RateLimiter messageLimiter{20, 10000};  // 20 messages in any 10 seconds
   RateLimiter actionLimiter{30, 10000};
+
+  /// Sends one hub event to every connection of each of the users.
+  std::function<void(const std::vector<std::string>& userIds, const std::string& event, const nlohmann::json&)>
+      publishToUsers;
+  /// Whether the user has a hub connection open now.
+  std::function<bool(const std::string& userId)> isConnected;
 };
 
 /// A new channel message, for other domains that react to it (notifications)

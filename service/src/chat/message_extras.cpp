@@ -162,7 +162,7 @@ HandlerResult forward(Context& ctx, Request& req) {
             crypto::newUuid(), row.id, files.text(0), files.text(1), files.text(2), files.integer(3),
             files.integer(4));
       storeMentions(c, *target, row);
-      out.push_back({row, channelViewers(c, target->channel, target->member.server.ownerId)});
+      out.push_back({row, connectedViewers(ctx, c, target->channel, target->member.server.ownerId)});
     }
     return out;
   }));

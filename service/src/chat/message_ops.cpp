@@ -89,7 +89,10 @@ void storeMentions(store::Connection& c, const ChannelAccess& a, const MessageRo
   c.run("UPDATE messages SET mentions_everyone = ? WHERE id = ?", resolved.everyone || resolved.here, m.id);
 }
 
-std::vector<std::string> channelViewers(store::Connection& c, const ChannelRow& ch, const std::string& ownerId) {
+namespace {
+// The members who may view the channel, of those `among` accepts (all when empty).
+std::vector<std::string> viewersAmong(store::Connection& c, const ChannelRow& ch, const std::string& ownerId,
+                                      const std::function<bool(const std::string& userId)>& among) {
   std::map<std::string, MemberContext> members;
   PermSet everyone = 0;
   auto def = c.query("SELECT permissions FROM roles WHERE server_id = ? AND is_default = 1", ch.serverId);
@@ -97,6 +100,7 @@ std::vector<std::string> channelViewers(store::Connection& c, const ChannelRow& 
   auto st = c.query("SELECT user_id FROM server_members WHERE server_id = ?", ch.serverId);
   while (st.step()) {
     auto id = st.text(0);
+    if (among && !among(id)) continue;
     members[id] = MemberContext{id == ownerId, id, {}, everyone, 0};
   }
   auto roles = c.query(
@@ -116,10 +120,19 @@ std::vector<std::string> channelViewers(store::Connection& c, const ChannelRow& 
     if (has(channelPermissions(ctx, categoryRules, ownRules), Perm::ViewChannel)) out.push_back(id);
   return out;
 }
+}  // namespace
+
+std::vector<std::string> channelViewers(store::Connection& c, const ChannelRow& ch, const std::string& ownerId) {
+  return viewersAmong(c, ch, ownerId, {});
+}
+
+std::vector<std::string> connectedViewers(Context& ctx, store::Connection& c, const ChannelRow& ch,
+                                          const std::string& ownerId) {
+  return viewersAmong(c, ch, ownerId, ctx.isConnected);
+}
 
 void publishNewMessage(Context& ctx, const std::vector<std::string>& viewers, const nlohmann::json& message) {
-  if (!ctx.publish) return;
-  for (const auto& u : viewers) ctx.publish(userGroup(u), "NewMessage", message);
+  if (ctx.publishToUsers) ctx.publishToUsers(viewers, "NewMessage", message);
 }
 
 namespace {

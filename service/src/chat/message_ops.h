@@ -45,6 +45,10 @@ void storeMentions(store::Connection& c, const ChannelAccess& a, const MessageRo
 
 /// Users of the server who may view the channel.
 std::vector<std::string> channelViewers(store::Connection& c, const ChannelRow& ch, const std::string& ownerId);
+/// The viewers a new message goes out to now: those with a hub connection
+/// (the others read it when they next load the channel).
+std::vector<std::string> connectedViewers(Context& ctx, store::Connection& c, const ChannelRow& ch,
+                                          const std::string& ownerId);
 
 /// NewMessage reaches every member who may view the channel, through their own
 /// group: once per connection, wherever they are in the app, and never to

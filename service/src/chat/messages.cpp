@@ -165,12 +165,17 @@ HandlerResult send(Context& ctx, Request& req) {
           objects[i].sizeBytes, static_cast<int>(i));
     if (poll) storePoll(c, row.id, *poll, now);
     storeMentions(c, a, row);
-    viewers = channelViewers(c, a.channel, a.member.server.ownerId);
+    viewers = connectedViewers(ctx, c, a.channel, a.member.server.ownerId);
     return row;
   }));
-  auto c = ctx.db->connect();
-  publishNewMessage(ctx, viewers, messageJson(ctx, c, row, ""));
-  auto answer = messageJson(ctx, c, row, req.userId());
+  json shown, answer;
+  {
+    auto c = ctx.db->connect();
+    shown = messageJson(ctx, c, row, "");
+    answer = messageJson(ctx, c, row, req.userId());
+  }
+  // Told with the database free: the fan-out and the observers take their time.
+  publishNewMessage(ctx, viewers, shown);
   announceMessageEvent({serverId, row.channelId, row.id, req.userId()});
   return http::ok(answer);
 }

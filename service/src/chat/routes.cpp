@@ -54,6 +54,11 @@ void wire(Context& ctx, app::Services& s) {
   ctx.publish = [&s](const std::string& group, const std::string& event, const nlohmann::json& payload) {
     s.hub.emit(group, event, payload);
   };
+  ctx.publishToUsers = [&s](const std::vector<std::string>& userIds, const std::string& event,
+                            const nlohmann::json& payload) {
+    s.hub.publishToUsers(userIds, event, nlohmann::json::array({payload}));
+  };
+  ctx.isConnected = [&s](const std::string& userId) { return s.hub.isOnline(userId); };
 }
 
 // Joining a server group needs membership; a channel group needs the right to

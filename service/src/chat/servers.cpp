@@ -27,8 +27,7 @@ void announce(Context& ctx, const std::string& serverId, const char* event) {
 // Every member hears about a removed server through their own group, whether
 // or not they opened it, and only once per connection.
 void announceRemoved(Context& ctx, const std::vector<std::string>& members, const std::string& serverId) {
-  if (!ctx.publish) return;
-  for (const auto& u : members) ctx.publish(userGroup(u), "ServerRemoved", {{"serverId", serverId}});
+  if (ctx.publishToUsers) ctx.publishToUsers(members, "ServerRemoved", {{"serverId", serverId}});
 }
 
 // Someone who is no longer a member stops hearing the server and its channels.

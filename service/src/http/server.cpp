@@ -1,7 +1,9 @@
 #include "http/server.h"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
@@ -46,9 +48,20 @@ std::optional<Request> toRequest(const BeastRequest& req, const std::string& rem
   return r;
 }
 
+namespace {
+// Threads that run the route handlers, apart from the I/O threads: several,
+// since a handler mostly waits (for the database lock, for the disk).
+constexpr unsigned kHandlerThreads = 8;
+}  // namespace
+
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
   Impl(net::io_context& io, const Router& router, ServerConfig config, UpgradeHandler upgrade)
-      : io(io), acceptor(net::make_strand(io)), router(router), config(std::move(config)), upgrade(std::move(upgrade)) {}
+      : io(io),
+        acceptor(net::make_strand(io)),
+        router(router),
+        config(std::move(config)),
+        upgrade(std::move(upgrade)),
+        handlers(kHandlerThreads) {}
 
   net::io_context& io;
   tcp::acceptor acceptor;
@@ -56,6 +69,7 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
   ServerConfig config;
   UpgradeHandler upgrade;
   HttpServer* owner = nullptr;
+  net::thread_pool handlers;
 
   void accept();
 };
@@ -109,18 +123,35 @@ class Session : public std::enable_shared_from_this<Session> {
       return send(Response::error(ApiError::badRequest("common.request_invalid", "The request target is malformed.")),
                   req.keep_alive(), req.version());
     }
-    if (beast::websocket::is_upgrade(req) && server_->upgrade && request->path == "/hubs/chat") {
-      auto decision = server_->upgrade(*request);
+    // Handlers wait on the database (a commit waits for the disk); they run on
+    // the handler threads so the I/O threads keep serving every socket.
+    net::post(server_->handlers, [self = shared_from_this(), req = std::move(req), request = std::move(*request)]() mutable {
+      self->answer(std::move(req), request);
+    });
+  }
+
+  // On a handler thread.
+  void answer(BeastRequest&& req, Request& request) {
+    if (beast::websocket::is_upgrade(req) && server_->upgrade && request.path == "/hubs/chat") {
+      auto decision = server_->upgrade(request);
       if (auto* refusal = std::get_if<Response>(&decision)) {
-        server_->owner->applyCors(*request, *refusal);
-        return send(std::move(*refusal), false, req.version());
+        server_->owner->applyCors(request, *refusal);
+        return sendFromHandler(std::move(*refusal), false, req.version());
       }
-      stream_.expires_never();
       // From here the hub connection owns the stream.
-      return std::get<UpgradeAcceptor>(decision)(std::move(stream_), std::move(req));
+      return net::dispatch(stream_.get_executor(), [self = shared_from_this(), req = std::move(req),
+                                                    accept = std::move(std::get<UpgradeAcceptor>(decision))]() mutable {
+        self->stream_.expires_never();
+        accept(std::move(self->stream_), std::move(req));
+      });
     }
-    auto response = server_->owner->handle(*request);
-    send(std::move(response), req.keep_alive(), req.version());
+    sendFromHandler(server_->owner->handle(request), req.keep_alive(), req.version());
+  }
+
+  void sendFromHandler(Response r, bool keepAlive, unsigned version) {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this(), r = std::move(r), keepAlive, version]() mutable {
+      self->send(std::move(r), keepAlive, version);
+    });
   }
 
   void refuseTooLarge() {
@@ -212,6 +243,11 @@ void HttpServer::start() { impl_->accept(); }
 void HttpServer::stop() {
   beast::error_code ec;
   impl_->acceptor.close(ec);
+}
+
+void HttpServer::join() {
+  impl_->handlers.stop();
+  impl_->handlers.join();
 }
 
 std::size_t HttpServer::bodyLimitFor(const std::string& path) const {

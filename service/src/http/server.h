@@ -44,6 +44,9 @@ class HttpServer {
   boost::asio::ip::tcp::endpoint listen(const std::string& host, std::uint16_t port);
   void start();
   void stop();
+  /// Stops the handler threads and waits for those still running; call after
+  /// the I/O threads have stopped, before what the handlers use goes away.
+  void join();
 
   /// The answer for one request, without the transport (used by tests too).
   Response handle(Request& request) const;

@@ -5,6 +5,8 @@
 #include <boost/beast/websocket.hpp>
 
 #include <deque>
+#include <iterator>
+#include <vector>
 
 namespace vesmoro::hub {
 
@@ -135,6 +137,8 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
     if (!writing_) writeNext();
   }
 
+  // Everything queued goes out as one WebSocket message: the records carry
+  // their own separators, so a burst costs one write instead of one each.
   void writeNext() {
     if (queue_.empty()) {
       writing_ = false;
@@ -145,10 +149,14 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
       return;
     }
     writing_ = true;
+    inFlight_.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
+    queue_.clear();
+    buffers_.clear();
+    for (const auto& frame : inFlight_) buffers_.push_back(net::buffer(*frame));
     ws_.text(true);
-    ws_.async_write(net::buffer(*queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    ws_.async_write(buffers_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return self->finish();
-      self->queue_.pop_front();
+      self->inFlight_.clear();
       self->writeNext();
     });
   }
@@ -193,6 +201,8 @@ class Connection : public Peer, public std::enable_shared_from_this<Connection> 
   ConnectionTimings timings_;
   RecordSplitter splitter_;
   std::deque<std::shared_ptr<const std::string>> queue_;
+  std::vector<std::shared_ptr<const std::string>> inFlight_;
+  std::vector<net::const_buffer> buffers_;
   std::chrono::steady_clock::time_point lastReceived_;
   bool handshaken_ = false, registered_ = false, writing_ = false, closing_ = false, closeAfterWrites_ = false,
        finished_ = false;

@@ -114,13 +114,19 @@ void Hub::removeUserFromGroup(const std::string& userId, const std::string& grou
 std::vector<std::shared_ptr<Peer>> Hub::members(const std::string& group, const std::string& exceptUserId) const {
   std::vector<std::shared_ptr<Peer>> out;
   std::lock_guard lock(mutex_);
+  collect(group, exceptUserId, out);
+  return out;
+}
+
+// Call with the lock held.
+void Hub::collect(const std::string& group, const std::string& exceptUserId,
+                  std::vector<std::shared_ptr<Peer>>& out) const {
   auto it = groups_.find(group);
-  if (it == groups_.end()) return out;
-  out.reserve(it->second.size());
+  if (it == groups_.end()) return;
+  out.reserve(out.size() + it->second.size());
   for (const auto& [raw, weak] : it->second) {
     if (auto p = weak.lock(); p && (exceptUserId.empty() || p->userId() != exceptUserId)) out.push_back(std::move(p));
   }
-  return out;
 }
 
 void Hub::publish(const std::string& group, const std::string& target, const json& arguments) {
@@ -129,6 +135,31 @@ void Hub::publish(const std::string& group, const std::string& target, const jso
 
 void Hub::publishToUser(const std::string& userId, const std::string& target, const json& arguments) {
   publish(userGroup(userId), target, arguments);
+}
+
+void Hub::publishToUsers(const std::vector<std::string>& userIds, const std::string& target, const json& arguments) {
+  std::vector<std::shared_ptr<Peer>> peers;
+  {
+    std::lock_guard lock(mutex_);
+    std::string group = "user:";
+    for (const auto& id : userIds) {
+      group.resize(5);
+      group += id;
+      collect(group, {}, peers);
+    }
+  }
+  if (peers.empty()) return;
+  auto frame = std::make_shared<const std::string>(invocationFrame(target, arguments));
+  for (const auto& p : peers) p->send(frame);
+}
+
+void Hub::publishAll(const std::string& group, const std::string& target, const std::vector<json>& argumentLists) {
+  const auto peers = members(group, {});
+  if (peers.empty() || argumentLists.empty()) return;
+  std::string text;
+  for (const auto& arguments : argumentLists) text += invocationFrame(target, arguments);
+  auto frame = std::make_shared<const std::string>(std::move(text));
+  for (const auto& p : peers) p->send(frame);
 }
 
 void Hub::publishExceptUser(const std::string& group, const std::string& exceptUserId, const std::string& target,

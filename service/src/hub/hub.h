@@ -89,6 +89,12 @@ class Hub {
     publish(group, target, list);
   }
   void publishToUser(const std::string& userId, const std::string& target, const nlohmann::json& arguments);
+  /// Sends one event to every connection of each of the users; the frame is
+  /// made once, and users without a connection cost a lookup.
+  void publishToUsers(const std::vector<std::string>& userIds, const std::string& target,
+                      const nlohmann::json& arguments);
+  /// Sends several events of one target to a group in a single frame, in order.
+  void publishAll(const std::string& group, const std::string& target, const std::vector<nlohmann::json>& argumentLists);
   /// As publish, but not to the connections of one user (typing echoes).
   void publishExceptUser(const std::string& group, const std::string& exceptUserId, const std::string& target,
                          const nlohmann::json& arguments);
@@ -112,6 +118,7 @@ class Hub {
     Method method;
   };
   std::vector<std::shared_ptr<Peer>> members(const std::string& group, const std::string& exceptUserId) const;
+  void collect(const std::string& group, const std::string& exceptUserId, std::vector<std::shared_ptr<Peer>>& out) const;
 
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::unordered_map<Peer*, std::weak_ptr<Peer>>> groups_;

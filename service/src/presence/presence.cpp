@@ -3,6 +3,9 @@
 // offline, to the servers they are in and to their friends.
 #include "presence/presence.h"
 
+#include <chrono>
+#include <map>
+#include <mutex>
 #include <set>
 
 #include "auth/accounts.h"
@@ -22,6 +25,48 @@ std::vector<std::string> serverIds(store::Connection& c, const std::string& user
   return out;
 }
 
+// Server groups hear of status changes in batches: when many people come
+// online at once (a restart, the morning), each member of a large server gets
+// one frame per batch instead of one per person.
+constexpr std::chrono::milliseconds kServerBatchDelay{100};
+
+class ServerPresence {
+ public:
+  void add(app::Services& s, const std::vector<std::string>& servers, const json& payload) {
+    bool schedule = false;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& id : servers) pending_[id].push_back(json::array({payload}));
+      schedule = !pending_.empty() && !scheduled_;
+      scheduled_ = scheduled_ || schedule;
+    }
+    if (schedule) s.after(kServerBatchDelay, [this, &s] { flush(s); });
+  }
+
+ private:
+  void flush(app::Services& s) {
+    std::map<std::string, std::vector<json>> batch;
+    {
+      std::lock_guard lock(mutex_);
+      batch.swap(pending_);
+      scheduled_ = false;
+    }
+    for (const auto& [id, changes] : batch) s.hub.publishAll("server:" + id, "PresenceChanged", changes);
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, std::vector<json>> pending_;
+  bool scheduled_ = false;
+};
+
+// One batcher per running service (tests run several in one process).
+ServerPresence& serverPresence(app::Services& s) {
+  static std::mutex mutex;
+  static std::map<app::Services*, ServerPresence> batchers;
+  std::lock_guard lock(mutex);
+  return batchers[&s];
+}
+
 void announceStatus(app::Services& s, const std::string& userId, const std::string& status) {
   std::vector<std::string> servers, friends;
   {
@@ -30,8 +75,8 @@ void announceStatus(app::Services& s, const std::string& userId, const std::stri
     friends = social::friendIds(c, userId);
   }
   const json payload{{"userId", userId}, {"status", status}};
-  for (const auto& id : servers) s.hub.emit("server:" + id, "PresenceChanged", payload);
-  for (const auto& id : friends) s.hub.publishToUser(id, "FriendPresenceChanged", json::array({payload}));
+  serverPresence(s).add(s, servers, payload);
+  if (!friends.empty()) s.hub.publishToUsers(friends, "FriendPresenceChanged", json::array({payload}));
 }
 
 }  // namespace
