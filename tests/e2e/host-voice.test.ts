@@ -207,7 +207,7 @@ describe('voice in the desktop host', { skip: canRun ? false : 'needs root, a bu
     await lab?.stop();
     await session?.stop();
     await service?.stop();
-  });
+  }, { timeout: 120_000 });
 
   test('in one voice channel each receives the other; mute, unmute and speaking are seen', STEP, async () => {
     await alice.click(`[data-voice-channel-id="${voiceId}"]`);
