@@ -43,14 +43,25 @@ async function startPrompter(session: DbusSession): Promise<{ display: string; s
     });
     xvfb.once("exit", () => reject(new Error("Xvfb ended")));
   });
-  const prompter: ChildProcess = spawn("/usr/libexec/gcr-prompter", [], {
-    stdio: "ignore",
-    env: { ...process.env, ...session.env, DISPLAY: display },
-  });
+  // The prompter ends by itself after a while without prompts; like a desktop's bus would start
+  // it on demand, it is started again whenever it ends.
+  let prompter: ChildProcess;
+  let stopping = false;
+  const startOne = () => {
+    prompter = spawn("/usr/libexec/gcr-prompter", [], {
+      stdio: "ignore",
+      env: { ...process.env, ...session.env, DISPLAY: display },
+    });
+    prompter.once("exit", () => {
+      if (!stopping) startOne();
+    });
+  };
+  startOne();
   await session.waitForName("org.gnome.keyring.SystemPrompter");
   return {
     display,
     async stop() {
+      stopping = true;
       for (const child of [prompter, xvfb]) {
         if (child.exitCode !== null || child.signalCode !== null) continue;
         child.kill("SIGTERM");
@@ -246,7 +257,6 @@ describe("a keyring that asks before it keeps anything", { concurrency: false },
   });
 
   // A bus with a keyring that has no collection yet: storing the first secret makes it ask for one.
-  // The prompter ends by itself when idle for a while, so it starts once the login form is there.
   async function freshDesktop() {
     const session = await startDbusSession();
     session.spawn("gnome-keyring-daemon", ["--components=secrets", "--foreground"]);

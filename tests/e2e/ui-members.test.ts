@@ -41,14 +41,13 @@ async function signIn(identifier: string): Promise<Page> {
 
 const card = (who: string) => `.member-list .member-card[data-user-id="${ids[who]}"]`;
 
-/** The group a member's row stands in: the nearest title above it. */
+/** The group a member's row stands in: the title of its group. */
 async function waitForGroup(page: Page, who: string, title: string): Promise<void> {
   await page.waitForFunction(
     (sel, want) => {
       const row = document.querySelector(sel);
       if (!row) return false;
-      let at = row.previousElementSibling;
-      while (at && at.tagName !== 'H2') at = at.previousElementSibling;
+      const at = row.closest('.member-group')?.querySelector('.member-group-title');
       return at?.textContent?.split(' — ')[0] === want;
     },
     { timeout: 15000 },

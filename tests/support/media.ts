@@ -91,6 +91,8 @@ export type MediaLabOptions = {
   secretsFile?: string;
   /** More Chromium flags for the lab's browser. */
   browserFlags?: string[];
+  /** More vesmoro-media options. */
+  mediaArgs?: string[];
 };
 
 // Carries TCP connections between the namespace and the outside through a
@@ -149,7 +151,7 @@ export async function startMediaLab(options: MediaLabOptions = {}): Promise<Medi
     const keyArgs = options.secretsFile ? ['--secrets-file', options.secretsFile] : ['--api-key', apiKey, '--api-secret', apiSecret];
     const media = spawn('nsenter', ['-t', ns, '-n', 'setpriv', '--pdeathsig', 'TERM', mediaBinary(), '--listen', '127.0.0.1:7880',
       ...keyArgs, '--janus-ice-enforce', 'vm0',
-      '--janus-rtp-ports', '31000-31400'], { stdio: ['ignore', 'pipe', 'pipe'] });
+      '--janus-rtp-ports', '31000-31400', ...(options.mediaArgs ?? [])], { stdio: ['ignore', 'pipe', 'pipe'] });
     cleanups.push(() => stopChild(media));
     let output = '';
     media.stderr!.on('data', (d) => { output += d.toString(); });

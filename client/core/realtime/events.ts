@@ -19,6 +19,7 @@ import type { HubConnectionLike } from "./connection";
 import { leaveServerLocally } from "./leaveServerLocally";
 import { useRealtimeStore } from "./realtimeStore";
 import { reloadConversationSummary, reloadFriendsOverview, sendNotificationRead } from "./reloads";
+import { useServerActivityStore } from "./serverActivity";
 
 export const TYPING_VISIBLE_MS = 3000;
 
@@ -89,7 +90,9 @@ export function onNotificationCreated(raw: unknown): void {
 }
 
 function reloadQuietly(serverId: string): void {
-  if (serverId) void reloadServer(serverId).catch((error: unknown) => console.warn("[signalr] server reload failed", error));
+  if (!serverId) return;
+  useServerActivityStore.getState().bump(serverId);
+  void reloadServer(serverId).catch((error: unknown) => console.warn("[signalr] server reload failed", error));
 }
 
 function setOwnMemberField(p: Payload, apply: (serverId: string, userId: string) => void): void {
