@@ -306,8 +306,8 @@ describe('voice in the desktop host', { skip: canRun ? false : 'needs root, a bu
   });
 
   // Runs and reports, but does not fail the suite yet: about one run in three the
-// sent voice message never reaches the service (composer cleared, no toast).
-test('a voice message recorded in the host arrives as an audio attachment', {
+  // sent voice message never reaches the service (composer cleared, no toast).
+  test('a voice message recorded in the host arrives as an audio attachment', {
     ...STEP, todo: 'a voice message sent from the host is sometimes lost after a call',
   }, async () => {
     await alice.click('.server-dock-list .server-dock-button');
