@@ -151,7 +151,7 @@ export async function startHost(options: HostOptions = {}): Promise<RunningHost>
     const browserURL = `http://127.0.0.1:${debugPort}`;
     await waitFor("the DevTools endpoint", 60_000, async () => {
       if (child.exitCode !== null) throw new Error(`host exited with ${child.exitCode}:\n${log}`);
-      const res = await fetch(`${browserURL}/json/version`);
+      const res = await fetch(`${browserURL}/json/version`, { signal: AbortSignal.timeout(5_000) });
       return res.ok ? true : undefined;
     }, output);
     const browser = await puppeteer.connect({ browserURL, defaultViewport: null });
