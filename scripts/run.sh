@@ -5,8 +5,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$build"
+# VESMORO_PREBUILT_DIR runs an existing build from that folder and installs
+# and builds nothing (tests of this script use it).
+if [ -n "${VESMORO_PREBUILT_DIR:-}" ]; then
+  build=$VESMORO_PREBUILT_DIR
+else
+  "$root/scripts/install-deps.sh"
+  "$root/scripts/build.sh" "$build"
+fi
 
 pids=()
 cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true; }
@@ -36,4 +42,11 @@ if [ -x "$build/media/vesmoro-media" ]; then
   start_server vesmoro-media "$build/media/vesmoro-media" || echo "[run] voice is unavailable: vesmoro-media did not start" >&2
 fi
 
-"$build/host/vesmoro" "$@"
+# The web engine's sandbox cannot start for root (fresh VMs and containers run
+# as root); this script turns it off for that case alone, the program never does.
+if [ "$(id -u)" -eq 0 ]; then
+  echo "[run] The web engine's sandbox is off because you are running as root."
+  QTWEBENGINE_DISABLE_SANDBOX=1 "$build/host/vesmoro" "$@"
+else
+  "$build/host/vesmoro" "$@"
+fi

@@ -270,6 +270,33 @@ describe("joins that overlap", () => {
   });
 });
 
+describe("a join right after a leave or a failed join", () => {
+  it.each([
+    ["a leave", async () => void (await session.joinVoiceChannel("v1")), () => session.leaveVoiceChannel()],
+    ["a failed join", async () => undefined, () => ((connectBehaviour.fail = true), session.joinVoiceChannel("v1"))],
+  ])("after %s, the service hears the leave before the next join of the channel", async (_name, arrange, end) => {
+    await arrange();
+    let answer!: () => void;
+    vi.mocked(channelVoiceApi.leave).mockImplementationOnce(
+      (id) => new Promise<void>((resolve) => (calls.push(`rest:leave:${id}`), (answer = () => (calls.push("rest:left"), resolve())))),
+    );
+    vi.mocked(channelVoiceApi.join).mockImplementation(async (id) => (calls.push(`rest:join:${id}`), ticket()));
+    calls.length = 0;
+    const ended = end();
+    await vi.waitFor(() => expect(calls).toContain("rest:leave:v1"));
+    connectBehaviour.fail = false;
+    // The user clicks the channel again while the leave is still on its way.
+    const again = session.joinVoiceChannel("v1");
+    await new Promise((r) => setTimeout(r, 20));
+    answer();
+    await ended;
+    expect(await again).toBeNull();
+    const rest = calls.filter((c) => c.startsWith("rest:"));
+    expect(rest.slice(rest.indexOf("rest:leave:v1"))).toEqual(["rest:leave:v1", "rest:left", "rest:join:v1"]);
+    expect(store()).toMatchObject({ activeChannelId: "v1", connecting: false });
+  });
+});
+
 describe("screen share and camera", () => {
   beforeEach(() => {
     Object.defineProperty(navigator, "mediaDevices", { configurable: true, value: { getDisplayMedia: vi.fn() } });

@@ -54,9 +54,14 @@ let joinGeneration = 0;
 // The room the newest join is for, until a leave: a join called off before it
 // had a room tells the service it left, unless a newer join wants that room.
 let wantedRoom: { scope: VoiceScope; roomId: string } | null = null;
-// Leaves the service has not answered yet; a join waits for them, so a leave
-// never reaches the service after the join that follows it.
+// Leaves not finished yet (their REST leave included); a join waits for them,
+// so a leave never reaches the service after the join that follows it.
 let leavesInFlight: Promise<void> = Promise.resolve();
+
+function holdJoinsUntil<T>(leave: Promise<T>): Promise<T> {
+  leavesInFlight = Promise.all([leavesInFlight, leave.catch(() => undefined)]).then(() => undefined);
+  return leave;
+}
 
 /** One join on its way. */
 interface JoinAttempt {
@@ -78,12 +83,9 @@ function checkpoint(a: JoinAttempt): void {
   if (roomLost(a)) throw new Error("media connection ended during the join");
 }
 
-/** Sends a REST leave (queued when it fails); joins started later wait for it. */
-function tellServiceLeft(scope: VoiceScope, roomId: string): Promise<void> {
-  const sent = sendVoiceLeave(scope, roomId).catch(() => pendingLeaves().enqueue(scope, roomId));
-  leavesInFlight = Promise.all([leavesInFlight, sent]).then(() => undefined);
-  return sent;
-}
+/** Sends a REST leave, queued when it fails. */
+const tellServiceLeft = (scope: VoiceScope, roomId: string): Promise<void> =>
+  sendVoiceLeave(scope, roomId).catch(() => pendingLeaves().enqueue(scope, roomId));
 
 /** Microphone during a join: publish if allowed, else listen only; a failure keeps the session. */
 async function joinMicrophone(a: JoinAttempt, room: Room): Promise<void> {
@@ -194,7 +196,7 @@ async function dropCalledOffJoin(a: JoinAttempt, joined: boolean, error: unknown
   // The service counted this join. Once its room existed the session showed it
   // and the overtaking leave told the service; before that only we can.
   const wanted = wantedRoom?.scope === a.scope && wantedRoom.roomId === a.roomId;
-  if (joined && !wanted) await tellServiceLeft(a.scope, a.roomId);
+  if (joined && !wanted) await holdJoinsUntil(tellServiceLeft(a.scope, a.roomId));
 }
 
 /**
@@ -217,7 +219,7 @@ async function join(scope: VoiceScope, roomId: string): Promise<string | null> {
     await connectSession(a, ticket, new Room({ dynacast: true, webAudioMix: true }));
     return null;
   } catch (error) {
-    if (stillWanted(a)) return await failJoin(a, error);
+    if (stillWanted(a)) return await holdJoinsUntil(failJoin(a, error));
     await dropCalledOffJoin(a, joined, error);
     return null;
   } finally {
@@ -229,10 +231,14 @@ async function join(scope: VoiceScope, roomId: string): Promise<string | null> {
 export const joinVoiceChannel = (channelId: string) => join("channel", channelId);
 export const joinConversationVoice = (conversationId: string) => join("conversation", conversationId);
 
-export async function leaveActiveVoiceSession({ playSound = true }: { playSound?: boolean } = {}): Promise<void> {
+export function leaveActiveVoiceSession(options: { playSound?: boolean } = {}): Promise<void> {
+  return holdJoinsUntil(leave(options));
+}
+
+async function leave({ playSound = true }: { playSound?: boolean }): Promise<void> {
   const { activeScope, activeChannelId, activeConversationId } = store();
   // A join still on its way is called off: it sees the new number and only drops its own room.
-  const generation = ++joinGeneration;
+  joinGeneration++;
   wantedRoom = null;
   runtime.joiningRoom = null;
   disposeLocalSpeakingMonitor();
@@ -246,6 +252,7 @@ export async function leaveActiveVoiceSession({ playSound = true }: { playSound?
   tearDownChain();
   resetMicrophoneIntent();
   removeResumeMarker();
+  store().resetConnection();
   if (room) await stopScreenShare({ room, silent: true });
   await stopping;
   if (room) await room.disconnect().catch(() => undefined);
@@ -257,7 +264,6 @@ export async function leaveActiveVoiceSession({ playSound = true }: { playSound?
         : null;
   if (target) await tellServiceLeft(...target);
   void pendingLeaves().flush();
-  if (generation === joinGeneration) store().resetConnection();
 }
 
 export const leaveVoiceChannel = () => leaveActiveVoiceSession({ playSound: true });

@@ -40,7 +40,7 @@ void* run_job(void* arg) {
 
 std::unique_ptr<AppContext> build_context() {
   auto context = std::unique_ptr<AppContext>(new AppContext{
-      {"vesmoro-app://app", build::kServiceWebHost, build::kApiOrigin}, {}, bridge::main_window_permissions(),
+      {"vesmoro-app://app", build::kServiceWebHost, build::kApiOrigin, build::kMediaOrigin}, {}, bridge::main_window_permissions(),
       assets::ContentTable(assets::embedded_client_files()), {}, env_flag("VESMORO_ACCEPT_LOCAL_DEV_CERTIFICATES")});
   context->policy = assets::policy_text(assets::build_policy(context->policy_config));
   if (!context->content.find("/index.html")) throw std::runtime_error("the embedded content has no /index.html");

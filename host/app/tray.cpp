@@ -45,9 +45,11 @@ bool TrayMenuState::sync(bool is_authenticated, const QString& presence_preferen
 }
 
 bool TrayMenuState::sync_voice(const TrayVoice& voice) {
-  if (!voice_.room || !voice_.mute || !voice_.deafen || !voice_.leave || !voice_.separator) return false;
+  const auto entries = {voice_.separator_before, voice_.room, voice_.mute, voice_.deafen, voice_.leave, voice_.separator_after};
+  for (QAction* item : entries)
+    if (!item) return false;
   const bool in_room = voice.room.has_value();
-  for (QAction* item : {voice_.room, voice_.mute, voice_.deafen, voice_.leave, voice_.separator}) item->setVisible(in_room);
+  for (QAction* item : entries) item->setVisible(in_room);
   if (!in_room) return true;
   voice_.room->setText(*voice.room);
   voice_.mute->setText(voice.mute_label);
@@ -82,14 +84,15 @@ Tray::Tray(QWidget* main_window, const QIcon& icon, ActionSink emit_action, QObj
   add_item(menu_.get(), "show", QStringLiteral("Vesmoro'i Göster"));
   // The voice remote: present only while the client is in a voice room.
   TrayVoiceItems voice;
-  voice.separator = menu_->addSeparator();
+  voice.separator_before = menu_->addSeparator();
   voice.room = add_item(menu_.get(), "voice_room", QString());
   voice.room->setEnabled(false);
   voice.mute = add_item(menu_.get(), "voice_mute", QString(), true);
   voice.deafen = add_item(menu_.get(), "voice_deafen", QString(), true);
   voice.leave = add_item(menu_.get(), "voice_leave", QString());
-  for (QAction* item : {voice.separator, voice.room, voice.mute, voice.deafen, voice.leave}) item->setVisible(false);
-  menu_->addSeparator();
+  voice.separator_after = menu_->addSeparator();
+  for (QAction* item : {voice.separator_before, voice.room, voice.mute, voice.deafen, voice.leave, voice.separator_after})
+    item->setVisible(false);
   QMenu* presence = menu_->addMenu(QStringLiteral("Durum değiştir"));
   QAction* online = add_item(presence, "presence_online", QStringLiteral("Çevrim içi"), true);
   QAction* idle = add_item(presence, "presence_idle", QStringLiteral("Dışarıda"), true);

@@ -30,7 +30,8 @@ struct TrayVoiceItems {
   QAction* mute = nullptr;
   QAction* deafen = nullptr;
   QAction* leave = nullptr;
-  QAction* separator = nullptr;
+  QAction* separator_before = nullptr;
+  QAction* separator_after = nullptr;
 };
 
 /// The tray menu entries that change after creation; touched only on the

@@ -46,6 +46,23 @@ std::vector<std::string> api_sources(const PolicyConfig& config, bool with_socke
   return out;
 }
 
+// The media server's origin in both forms the voice library uses: the socket
+// for signalling and the matching http(s) origin it probes before connecting.
+// Either form may be configured; a trailing slash or path is not part of it.
+std::vector<std::string> media_sources(const PolicyConfig& config) {
+  std::string origin = config.media_origin;
+  size_t sep = origin.find("://");
+  if (sep == std::string::npos) return {};
+  size_t path = origin.find('/', sep + 3);
+  if (path != std::string::npos) origin.resize(path);
+  std::string scheme = lower(origin.substr(0, sep));
+  std::string rest = origin.substr(sep + 3);
+  if (rest.empty()) return {};
+  bool secure = scheme == "wss" || scheme == "https";
+  if (!secure && scheme != "ws" && scheme != "http") return {};
+  return {std::string(secure ? "wss://" : "ws://") + rest, std::string(secure ? "https://" : "http://") + rest};
+}
+
 void append(std::vector<std::string>& to, const std::vector<std::string>& more) {
   for (const auto& s : more) {
     if (std::find(to.begin(), to.end(), s) == to.end()) to.push_back(s);
@@ -132,6 +149,7 @@ std::vector<Directive> build_policy(const PolicyConfig& config) {
   append(connect, service_sources(config, "https"));
   append(connect, service_sources(config, "wss"));
   append(connect, api_sources(config, true));
+  append(connect, media_sources(config));
 
   return {
       {"default-src", {"'self'", "asset:", "data:", "blob:"}},

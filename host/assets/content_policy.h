@@ -7,11 +7,12 @@
 namespace vesmoro::assets {
 
 /// Where the page may load from: the service's web host (https, with its
-/// subdomains) plus the API origin the build was configured with.
+/// subdomains) plus the API and media origins the build was configured with.
 struct PolicyConfig {
   std::string self_origin = "vesmoro-app://app";
   std::string service_web_host;  // host[:port], e.g. "chat.example.com"
   std::string api_origin;        // e.g. "http://127.0.0.1:5080"
+  std::string media_origin;      // e.g. "ws://127.0.0.1:7880" (voice signalling)
 };
 
 struct Directive {

@@ -83,5 +83,53 @@ TEST(ContentPolicy, InterceptorDecisions) {
   }
 }
 
+// The voice library signals over the media origin's socket and probes its
+// http(s) twin first; the page may reach both and nothing else on that host.
+TEST(ContentPolicy, MediaOriginInBothForms) {
+  struct Case {
+    std::string configured;
+    std::vector<std::string> added;
+  };
+  const Case cases[] = {
+      {"ws://127.0.0.1:7880", {"ws://127.0.0.1:7880", "http://127.0.0.1:7880"}},
+      {"wss://media.example.com", {"wss://media.example.com", "https://media.example.com"}},
+      {"https://media.example.com:8443/", {"wss://media.example.com:8443", "https://media.example.com:8443"}},
+      {"WS://[::1]:7880/rtc", {"ws://[::1]:7880", "http://[::1]:7880"}},
+      {"", {}},
+      {"ftp://media.example.com", {}},
+  };
+  for (const auto& c : cases) {
+    PolicyConfig config{"vesmoro-app://app", "chat.example.com", "https://chat.example.com", c.configured};
+    PolicyConfig without{"vesmoro-app://app", "chat.example.com", "https://chat.example.com"};
+    auto connect = by_name(build_policy(config))["connect-src"];
+    auto base = by_name(build_policy(without))["connect-src"];
+    std::vector<std::string> added(connect.begin() + static_cast<long>(base.size()), connect.end());
+    EXPECT_EQ(added, c.added) << c.configured;
+    EXPECT_EQ(by_name(build_policy(config))["img-src"], by_name(build_policy(without))["img-src"]) << c.configured;
+  }
+
+  PolicyConfig config{"vesmoro-app://app", "127.0.0.1:5080", "http://127.0.0.1:5080", "ws://127.0.0.1:7880"};
+  auto policy = build_policy(config);
+  struct Load {
+    UrlParts url;
+    bool allowed;
+  };
+  const Load loads[] = {
+      {{"ws", "127.0.0.1", 7880}, true},
+      {{"wss", "127.0.0.1", 7880}, true},
+      {{"http", "127.0.0.1", 7880}, true},
+      {{"https", "127.0.0.1", 7880}, true},
+      {{"ws", "127.0.0.1", 7881}, false},
+      {{"http", "127.0.0.1", 7881}, false},
+      {{"ws", "127.0.0.2", 7880}, false},
+      {{"ws", "localhost", 7880}, false},
+  };
+  for (const auto& l : loads) {
+    EXPECT_EQ(is_load_allowed(policy, config, LoadKind::Connect, l.url), l.allowed)
+        << l.url.scheme << "://" << l.url.host << ":" << l.url.port;
+    EXPECT_FALSE(is_load_allowed(policy, config, LoadKind::Script, l.url));
+  }
+}
+
 }  // namespace
 }  // namespace vesmoro::assets

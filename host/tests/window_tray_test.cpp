@@ -95,7 +95,9 @@ TEST_F(TrayTest, MenuAtStart) {
   EXPECT_TRUE(tray_.state()->presence_submenu()->isEnabled());
   EXPECT_FALSE(tray_.state()->logout_item()->isEnabled());
   QStringList labels;
-  for (QAction* a : tray_.menu()->actions()) labels << (a->isSeparator() ? "-" : a->text());
+  for (QAction* a : tray_.menu()->actions()) {
+    if (a->isVisible()) labels << (a->isSeparator() ? "-" : a->text());
+  }
   EXPECT_EQ(labels, (QStringList{"Vesmoro'i Göster", "Durum değiştir", "-", "Çıkış yap", "Uygulamayı kapat"}));
 }
 

@@ -41,8 +41,9 @@ TEST_F(OptionsTest, KeyPairComesFromFlagsThenEnvironmentThenTheServiceFile) {
   gEnv["VESMORO_MEDIA_API_SECRET"] = "env-secret";
   EXPECT_EQ(parseOptions({}, fakeEnv).options->api.key, "env-key");
 
-  auto flags = parseOptions({"--api-key", "k", "--api-secret", "s", "--listen", "0.0.0.0:9000"}, fakeEnv);
+  auto flags = parseOptions({"--api-key", "k", "--api-secret", "s", "--listen", "0.0.0.0:9000", "--janus-keepalive-seconds", "3"}, fakeEnv);
   ASSERT_TRUE(flags.options);
+  EXPECT_EQ(flags.options->janus.keepAliveSeconds, 3);
   EXPECT_EQ(flags.options->api.key, "k");
   EXPECT_EQ(flags.options->api.secret, "s");
   EXPECT_EQ(flags.options->port, 9000);
@@ -58,6 +59,9 @@ TEST_F(OptionsTest, RefusesWhatItCannotUse) {
       {"--api-key", "k", "--api-secret", "s", "--janus-rtp-ports", "40000-20000"},
       {"--api-key", "k", "--api-secret", "s", "--janus-ice-enforce", "vm0\"\nadmin_secret"},
       {"--api-key", "k", "--api-secret", "s", "--bogus", "1"},
+      // Janus ends an idle session after 60 s: two periods must fit well inside.
+      {"--api-key", "k", "--api-secret", "s", "--janus-keepalive-seconds", "30"},
+      {"--api-key", "k", "--api-secret", "s", "--janus-keepalive-seconds", "0"},
       {"--api-key"},
   };
   for (const auto& args : bad) {

@@ -1,8 +1,12 @@
 // The session tokens in the system's credential store: gnome-keyring on a private D-Bus session
 // keeps them across a restart of the host, also when the user signed in through the client's login
-// screen; without a credential store the calls fail and the tokens are written nowhere.
+// screen; without a credential store the calls fail and the tokens are written nowhere. On a fresh
+// desktop the keyring first asks (gcr's prompter) to create itself: signing in never waits for
+// that answer, and a cancelled prompt or no session bus at all ends in a one-time notice.
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
+import { execFile, spawn, type ChildProcess } from "node:child_process";
+import { promisify } from "node:util";
 import { mkdtemp, readdir, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -22,6 +26,92 @@ async function startSession(withKeyring: boolean): Promise<DbusSession> {
     await session.waitForName("org.freedesktop.secrets");
   }
   return session;
+}
+
+const run = promisify(execFile);
+
+// gcr's prompter on a display of its own, serving the keyring's prompts on the test's bus.
+async function startPrompter(session: DbusSession): Promise<{ display: string; stop(): Promise<void> }> {
+  const xvfb = spawn("Xvfb", ["-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  const display = await new Promise<string>((resolve, reject) => {
+    let text = "";
+    xvfb.stdout!.on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) resolve(`:${text.trim()}`);
+    });
+    xvfb.once("exit", () => reject(new Error("Xvfb ended")));
+  });
+  // The prompter ends by itself after a while without prompts; like a desktop's bus would start
+  // it on demand, it is started again whenever it ends.
+  let prompter: ChildProcess;
+  let stopping = false;
+  const startOne = () => {
+    prompter = spawn("/usr/libexec/gcr-prompter", [], {
+      stdio: "ignore",
+      env: { ...process.env, ...session.env, DISPLAY: display },
+    });
+    prompter.once("exit", () => {
+      if (!stopping) startOne();
+    });
+  };
+  startOne();
+  await session.waitForName("org.gnome.keyring.SystemPrompter");
+  return {
+    display,
+    async stop() {
+      stopping = true;
+      for (const child of [prompter, xvfb]) {
+        if (child.exitCode !== null || child.signalCode !== null) continue;
+        child.kill("SIGTERM");
+        await new Promise((r) => child.once("exit", r));
+      }
+    },
+  };
+}
+
+// The windows the prompter shows on its display (its prompt's windows have no name).
+async function promptWindows(display: string): Promise<string[]> {
+  const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--class", ""], { env: { ...process.env, DISPLAY: display } })
+    .catch(() => ({ stdout: "" }));
+  return stdout.split("\n").filter(Boolean);
+}
+
+async function eventually<T>(what: string, probe: () => Promise<T | undefined>, timeoutMs = 60_000): Promise<T> {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe().catch(() => undefined);
+    if (value !== undefined) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+const NOT_KEPT = /sign in again next time|yeniden giriş yapman gerekecek/;
+
+async function signIn(host: RunningHost): Promise<void> {
+  await host.page.waitForSelector('input[name="identifier"]', { timeout: 60_000 });
+  // Toasts go by themselves after a while: every one shown from here on is recorded.
+  await host.page.evaluate(() => {
+    const w = window as any;
+    w.toastsSeen = [];
+    new MutationObserver(() => {
+      for (const card of document.querySelectorAll(".toast-card")) {
+        if (!(card as any).seen) {
+          (card as any).seen = true;
+          w.toastsSeen.push(card.textContent ?? "");
+        }
+      }
+    }).observe(document.body, { childList: true, subtree: true });
+  });
+  await host.page.type('input[name="identifier"]', "alice");
+  await host.page.type('input[name="password"]', "vesmoro-demo");
+  await host.page.click('button[type="submit"]');
+}
+
+async function toasts(host: RunningHost): Promise<string[]> {
+  return host.page.evaluate(() => (window as any).toastsSeen as string[]);
 }
 
 // Every file under `dir` whose bytes contain `needle`.
@@ -102,11 +192,11 @@ describe("signing in through the client", () => {
 
   test("the session survives a restart of the host and its tokens stay out of the web view's storage", async () => {
     host = await start();
-    await host.page.waitForSelector('input[name="identifier"]', { timeout: 30_000 });
+    await host.page.waitForSelector('input[name="identifier"]', { timeout: 60_000 });
     await host.page.type('input[name="identifier"]', "alice");
     await host.page.type('input[name="password"]', "vesmoro-demo");
     await host.page.click('button[type="submit"]');
-    await host.page.waitForSelector(".workspace-page", { timeout: 30_000 });
+    await host.page.waitForSelector(".workspace-page", { timeout: 60_000 });
     const access = await token("accessToken");
     const refresh = await token("refreshToken");
     assert.ok(access && refresh, "the credential store holds both tokens");
@@ -129,7 +219,7 @@ describe("signing in through the client", () => {
     assert.deepEqual(await filesContaining(home, refresh), []);
 
     host = await start();
-    await host.page.waitForSelector(".workspace-page", { timeout: 30_000 });
+    await host.page.waitForSelector(".workspace-page", { timeout: 60_000 });
     assert.equal(await host.page.$('input[name="identifier"]'), null);
     assert.ok(await token("refreshToken"), "the session's tokens are still in the credential store");
   });
@@ -151,6 +241,105 @@ describe("without a credential store", () => {
       assert.deepEqual(await invoke(host.page, "credentials_set", { key: "accessToken", value: ACCESS }), failed);
       assert.deepEqual(await invoke(host.page, "credentials_get", { key: "accessToken" }), failed);
       assert.deepEqual(await filesContaining(host.home, ACCESS), []);
+    } finally {
+      await host.stop();
+    }
+  });
+});
+
+describe("a keyring that asks before it keeps anything", { concurrency: false }, () => {
+  let service: RunningService;
+  before(async () => {
+    service = await startService({ port: Number(new URL(process.env.VESMORO_API_ORIGIN!).port), demoData: true });
+  });
+  after(async () => {
+    await service?.stop();
+  });
+
+  // A bus with a keyring that has no collection yet: storing the first secret makes it ask for one.
+  async function freshDesktop() {
+    const session = await startDbusSession();
+    session.spawn("gnome-keyring-daemon", ["--components=secrets", "--foreground"]);
+    await session.waitForName("org.freedesktop.secrets");
+    const host = await startHost({ env: { DBUS_SESSION_BUS_ADDRESS: session.address } });
+    await host.page.waitForSelector('input[name="identifier"]', { timeout: 60_000 });
+    const prompter = await startPrompter(session);
+    return {
+      session,
+      prompter,
+      host,
+      async stop() {
+        await host.stop();
+        await prompter.stop();
+        await session.stop();
+      },
+    };
+  }
+
+  test("sign-in is not held by an open prompt, and a cancelled one is told once", async () => {
+    const desktop = await freshDesktop();
+    try {
+      const { host, prompter } = desktop;
+      const before = (await promptWindows(prompter.display)).length;
+      await signIn(host);
+      await host.page.waitForSelector(".workspace-page", { timeout: 60_000 });
+      // The keyring's question is on screen and unanswered while the user is already in.
+      const windows = await eventually("the keyring's prompt", async () => {
+        const now = await promptWindows(prompter.display);
+        return now.length > before ? now : undefined;
+      });
+      assert.deepEqual((await toasts(host)).filter((t) => NOT_KEPT.test(t)), []);
+      await host.page.waitForSelector(".server-dock-list .server-dock-button", { timeout: 60_000 });
+
+      // Escape, as the user would press it on the prompt, until the prompt is gone.
+      const xenv = { env: { ...process.env, DISPLAY: prompter.display } };
+      await eventually("the prompt to close", async () => {
+        await run("xdotool", ["key", "Escape"], xenv).catch(() => undefined);
+        for (const window of windows.slice(before)) {
+          await run("xdotool", ["key", "--window", window, "Escape"], xenv).catch(() => undefined);
+        }
+        await new Promise((r) => setTimeout(r, 500));
+        return (await promptWindows(prompter.display)).length <= before ? true : undefined;
+      });
+      await eventually("the notice that the session is not kept", async () =>
+        (await toasts(host)).some((t) => NOT_KEPT.test(t)) ? true : undefined);
+      // The session lives on for this run.
+      assert.equal(await host.page.$('input[name="identifier"]'), null);
+      assert.equal((await toasts(host)).filter((t) => NOT_KEPT.test(t)).length, 1);
+    } finally {
+      await desktop.stop();
+    }
+  });
+
+  test("a prompt nobody answers leaves the session working", async () => {
+    const desktop = await freshDesktop();
+    try {
+      const { host, prompter } = desktop;
+      const before = (await promptWindows(prompter.display)).length;
+      await signIn(host);
+      await host.page.waitForSelector(".workspace-page", { timeout: 60_000 });
+      await eventually("the keyring's prompt", async () =>
+        (await promptWindows(prompter.display)).length > before ? true : undefined);
+      // Requests carry the token from memory: the workspace's data arrives while the store waits.
+      await host.page.waitForSelector(".server-dock-list .server-dock-button", { timeout: 60_000 });
+      assert.deepEqual((await toasts(host)).filter((t) => NOT_KEPT.test(t)), []);
+    } finally {
+      await desktop.stop();
+    }
+  });
+
+  test("with no session bus at all the store fails at once and the user is told", async () => {
+    const host = await startHost({ env: { DBUS_SESSION_BUS_ADDRESS: "" } });
+    try {
+      const started = Date.now();
+      const answer = await invoke(host.page, "credentials_get", { key: "refreshToken" });
+      const elapsed = Date.now() - started;
+      assert.deepEqual(answer, { ok: false, value: "Kimlik bilgisi deposuna ulaşılamadı." });
+      console.log(`credentials_get without a session bus answered in ${elapsed} ms`);
+      await signIn(host);
+      await host.page.waitForSelector(".workspace-page", { timeout: 60_000 });
+      await eventually("the notice that the session is not kept", async () =>
+        (await toasts(host)).some((t) => NOT_KEPT.test(t)) ? true : undefined);
     } finally {
       await host.stop();
     }

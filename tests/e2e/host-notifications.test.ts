@@ -3,93 +3,18 @@
 // notification's data.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import type { ChildProcess } from "node:child_process";
-import { writeFile } from "node:fs/promises";
-import path from "node:path";
-import readline from "node:readline";
 import { startDbusSession, type DbusSession } from "../support/dbus-session.ts";
 import { invoke, startHost, type RunningHost } from "../support/host.ts";
+import { startNotificationServer, type NotificationServer } from "../support/notifications.ts";
 
-// A freedesktop notification server: reports each Notify call as a JSON line and emits
-// ActionInvoked for "<id> <action>" lines on its input.
-const SERVER = String.raw`
-import json, sys
-import dbus, dbus.service, dbus.mainloop.glib
-from gi.repository import GLib
-
-IFACE = "org.freedesktop.Notifications"
-dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
-bus = dbus.SessionBus()
-
-class Server(dbus.service.Object):
-    def __init__(self):
-        self.name = dbus.service.BusName(IFACE, bus)
-        super().__init__(bus, "/org/freedesktop/Notifications")
-        self.next_id = 1
-
-    @dbus.service.method(IFACE, in_signature="susssasa{sv}i", out_signature="u")
-    def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout):
-        nid = self.next_id
-        self.next_id += 1
-        print(json.dumps({"id": nid, "app": str(app), "summary": str(summary), "body": str(body),
-                          "actions": [str(a) for a in actions]}), flush=True)
-        return nid
-
-    @dbus.service.method(IFACE, out_signature="as")
-    def GetCapabilities(self):
-        return ["actions", "body"]
-
-    @dbus.service.method(IFACE, out_signature="ssss")
-    def GetServerInformation(self):
-        return ("test-server", "vesmoro", "1", "1.2")
-
-    @dbus.service.method(IFACE, in_signature="u")
-    def CloseNotification(self, nid):
-        self.NotificationClosed(nid, 3)
-
-    @dbus.service.signal(IFACE, signature="us")
-    def ActionInvoked(self, nid, action):
-        pass
-
-    @dbus.service.signal(IFACE, signature="uu")
-    def NotificationClosed(self, nid, reason):
-        pass
-
-server = Server()
-loop = GLib.MainLoop()
-
-def on_input(source, condition):
-    line = sys.stdin.readline()
-    if not line:
-        loop.quit()
-        return False
-    nid, action = line.split()
-    server.ActionInvoked(dbus.UInt32(int(nid)), action)
-    return True
-
-GLib.io_add_watch(sys.stdin, GLib.IO_IN, on_input)
-loop.run()
-`;
-
-interface Shown {
-  id: number;
-  summary: string;
-  body: string;
-  actions: string[];
-}
 
 let session: DbusSession;
-let server: ChildProcess;
+let server: NotificationServer;
 let host: RunningHost;
-const shown: Shown[] = [];
 
 before(async () => {
   session = await startDbusSession();
-  const script = path.join(session.dir, "notification-server.py");
-  await writeFile(script, SERVER);
-  server = session.spawn("/usr/bin/python3", [script], "pipe");
-  readline.createInterface({ input: server.stdout! }).on("line", (line) => shown.push(JSON.parse(line)));
-  await session.waitForName("org.freedesktop.Notifications");
+  server = await startNotificationServer(session);
   host = await startHost({ env: { DBUS_SESSION_BUS_ADDRESS: session.address } });
 });
 
@@ -136,7 +61,7 @@ test("a page notification is shown with its title, body and action; a click reac
     } as NotificationOptions);
   }, extra);
 
-  const notification = await eventually("the notification", () => shown.find((n) => n.summary === "Ayşe mentioned you"));
+  const notification = await server.waitFor((n) => n.summary === "Ayşe mentioned you", 15_000);
   assert.equal(notification.body, "Ses kanalına gel");
   assert.equal(notification.app, "Vesmoro");
   const pairs = Object.fromEntries(
@@ -144,7 +69,7 @@ test("a page notification is shown with its title, body and action; a click reac
   );
   assert.equal(pairs["open-notification"], "Aç");
 
-  server.stdin!.write(`${notification.id} open-notification\n`);
+  server.invokeAction(notification.id, "open-notification");
   const [message] = await eventually("the action", async () => {
     const actions = (await host.page.evaluate(() => (window as any).actions)) as any[];
     return actions.length ? actions : undefined;
@@ -154,7 +79,7 @@ test("a page notification is shown with its title, body and action; a click reac
   assert.equal(message.title, "Ayşe mentioned you");
 
   // An action on a notification the host did not show reaches nobody.
-  server.stdin!.write(`9999 open-notification\n`);
+  server.invokeAction(9999, "open-notification");
   await new Promise((r) => setTimeout(r, 500));
   assert.equal(((await host.page.evaluate(() => (window as any).actions)) as any[]).length, 1);
 });

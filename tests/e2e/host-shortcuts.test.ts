@@ -2,36 +2,17 @@
 // reported on the caller's channel as Pressed then Released; other keys report nothing.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { execFile, spawn, type ChildProcess } from "node:child_process";
-import { readdir, readFile, readlink } from "node:fs/promises";
-import { promisify } from "node:util";
-import { hostExecutable, invoke, startHost, type RunningHost } from "../support/host.ts";
+import { spawn, type ChildProcess } from "node:child_process";
+import { hostDisplay, invoke, startHost, xdotool as xdotoolOn, type RunningHost } from "../support/host.ts";
+import { startDbusSession, type DbusSession } from "../support/dbus-session.ts";
+import { startTrayWatcher } from "../support/tray.ts";
 
-const run = promisify(execFile);
 let host: RunningHost;
+let session: DbusSession | undefined;
 let display: Record<string, string>;
 
-// The X display and credentials the host runs with, read from the host process itself.
-async function hostDisplay(debugPort: number): Promise<Record<string, string>> {
-  for (const pid of await readdir("/proc")) {
-    if (!/^\d+$/.test(pid)) continue;
-    const exe = await readlink(`/proc/${pid}/exe`).catch(() => "");
-    if (exe !== hostExecutable()) continue;
-    const env = Object.fromEntries(
-      (await readFile(`/proc/${pid}/environ`, "utf8").catch(() => ""))
-        .split("\0")
-        .filter(Boolean)
-        .map((entry) => [entry.slice(0, entry.indexOf("=")), entry.slice(entry.indexOf("=") + 1)]),
-    );
-    if (env.QTWEBENGINE_REMOTE_DEBUGGING === `127.0.0.1:${debugPort}`) {
-      return { DISPLAY: env.DISPLAY, XAUTHORITY: env.XAUTHORITY ?? "" };
-    }
-  }
-  throw new Error("the host process was not found");
-}
-
 async function xdotool(...args: string[]): Promise<void> {
-  await run("xdotool", args, { env: { ...process.env, ...display } });
+  await xdotoolOn(display, ...args);
 }
 
 async function messages(): Promise<any[]> {
@@ -45,8 +26,11 @@ async function settled(): Promise<any[]> {
 }
 
 before(async () => {
-  host = await startHost({ args: ["--hidden"] });
-  display = await hostDisplay(host.debugPort);
+  // A tray to come back through, so the login launch really starts hidden.
+  session = await startDbusSession();
+  await startTrayWatcher(session);
+  host = await startHost({ args: ["--hidden"], env: { DBUS_SESSION_BUS_ADDRESS: session.address } });
+  display = await hostDisplay(host);
   await host.page.evaluate(() => {
     const w = window as any;
     w.shortcutMessages = [];
@@ -56,6 +40,7 @@ before(async () => {
 
 after(async () => {
   await host?.stop();
+  await session?.stop();
 });
 
 test("a registered shortcut held and let go reports Pressed then Released, while the window is hidden", async () => {

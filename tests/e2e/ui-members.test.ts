@@ -41,14 +41,13 @@ async function signIn(identifier: string): Promise<Page> {
 
 const card = (who: string) => `.member-list .member-card[data-user-id="${ids[who]}"]`;
 
-/** The group a member's row stands in: the nearest title above it. */
+/** The group a member's row stands in: the title of its group. */
 async function waitForGroup(page: Page, who: string, title: string): Promise<void> {
   await page.waitForFunction(
     (sel, want) => {
       const row = document.querySelector(sel);
       if (!row) return false;
-      let at = row.previousElementSibling;
-      while (at && at.tagName !== 'H2') at = at.previousElementSibling;
+      const at = row.closest('.member-group')?.querySelector('.member-group-title');
       return at?.textContent?.split(' — ')[0] === want;
     },
     { timeout: 15000 },
@@ -61,8 +60,8 @@ async function waitForGroup(page: Page, who: string, title: string): Promise<voi
 async function openMenu(page: Page, selector: string): Promise<string[]> {
   await page.waitForSelector(selector);
   await page.click(selector, { button: 'right' });
-  await page.waitForSelector('.member-menu');
-  return page.$$eval('.member-menu [role^="menuitem"]', (items) => items.map((i) => i.textContent?.trim() ?? ''));
+  await page.waitForSelector('.member-context-menu');
+  return page.$$eval('.member-context-menu [role^="menuitem"]', (items) => items.map((i) => i.textContent?.trim() ?? ''));
 }
 
 async function chooseInMenu(page: Page, label: string): Promise<void> {

@@ -106,7 +106,7 @@ async function waitForMember(page: Page, name: string, mark: { text?: string; cl
 async function openSettings(page: Page, from: '.profile-names' | 'Ayarlar'): Promise<void> {
   if (from === 'Ayarlar') await clickText(page, '.profile-card button', 'Ayarlar');
   else await page.click(from);
-  await page.waitForSelector('.user-settings-shell');
+  await page.waitForSelector('.settings-modal-shell');
 }
 
 async function closeSettings(page: Page): Promise<void> {

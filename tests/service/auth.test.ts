@@ -27,6 +27,23 @@ function expOf(token: string): number {
   return JSON.parse(Buffer.from(payload, 'base64').toString('utf8')).exp;
 }
 
+test('the legal catalogue gives each document its label, date and sections', async () => {
+  const { status, body } = await api(svc, 'GET', '/legal/catalog');
+  assert.equal(status, 200);
+  assert.ok(body.documents.some((d: any) => d.requiredForRegistration));
+  for (const d of body.documents) {
+    for (const key of ['slug', 'version', 'title', 'summary', 'eyebrow']) assert.ok(typeof d[key] === 'string' && d[key] !== '', `${d.slug}.${key}`);
+    assert.match(d.updatedAt, /^\d{4}-\d{2}-\d{2}$/, d.slug);
+    assert.ok(Array.isArray(d.sections) && d.sections.length > 0, d.slug);
+    for (const sec of d.sections) {
+      assert.ok(typeof sec.title === 'string' && sec.title !== '');
+      assert.ok(sec.paragraphs.every((p: unknown) => typeof p === 'string'));
+      assert.ok(sec.bullets.every((b: unknown) => typeof b === 'string'));
+      assert.ok(sec.paragraphs.length + sec.bullets.length > 0, `${d.slug}: ${sec.title} says something`);
+    }
+  }
+});
+
 test('registration answers the sign-in result with the full user record', async () => {
   const docs = await requiredDocuments(svc);
   assert.ok(docs.length >= 1);

@@ -32,8 +32,16 @@ export function useClientCore(origin: string): void {
   register(`data:text/javascript,${encodeURIComponent(hook)}`, { data: { origin } });
 }
 
-/** Imports a module of client/core by its path below that folder. */
-export function core(modulePath: string): Promise<any> {
+let installed: Promise<void> | null = null;
+
+/**
+ * Imports a module of client/core by its path below that folder, with the
+ * core's parts joined first as the app joins them at start (token source,
+ * hub handlers, sign-out).
+ */
+export async function core(modulePath: string): Promise<any> {
+  installed ??= import('../../client/core/app/install.ts').then((m) => m.installCore());
+  await installed;
   return import(`../../client/core/${modulePath}`);
 }
 

@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startService, loginUser, api, type RunningService } from '../support/service.ts';
-import { until, useClientCore } from './client-core-helpers.ts';
+import { core, until, useClientCore } from './client-core-helpers.ts';
 
 let svc: RunningService;
 
@@ -18,16 +18,15 @@ after(async () => {
 });
 
 test('signs in, loads a server and receives another user\'s message live', async () => {
-  const core = '../../client/core';
-  const { authApi } = await import(`${core}/api/authApi.ts`);
-  const { serverApi } = await import(`${core}/api/serverApi.ts`);
-  const { useAuthStore } = await import(`${core}/session/authStore.ts`);
-  const { loadServerSnapshot } = await import(`${core}/servers/serverLoader.ts`);
-  const { useServerStore } = await import(`${core}/servers/serverStore.ts`);
-  const hub = await import(`${core}/realtime/hub.ts`);
-  const { useRealtimeStore } = await import(`${core}/realtime/realtimeStore.ts`);
-  const { useChannelMessageStore } = await import(`${core}/messages/channelMessageStore.ts`);
-  const { useReadStateStore } = await import(`${core}/readState/readStateStore.ts`);
+  const { authApi } = await core('api/authApi.ts');
+  const { serverApi } = await core('api/serverApi.ts');
+  const { useAuthStore } = await core('session/authStore.ts');
+  const { loadServerSnapshot } = await core('servers/serverLoader.ts');
+  const { useServerStore } = await core('servers/serverStore.ts');
+  const hub = await core('realtime/hub.ts');
+  const { useRealtimeStore } = await core('realtime/realtimeStore.ts');
+  const { useChannelMessageStore } = await core('messages/channelMessageStore.ts');
+  const { useReadStateStore } = await core('readState/readStateStore.ts');
 
   const signedIn = await authApi.login('carol', 'vesmoro-demo');
   await useAuthStore.getState().setAuth(signedIn.user, signedIn.accessToken, signedIn.refreshToken);

@@ -146,6 +146,21 @@ describe('messages', () => {
     assert.deepEqual(copy.forwardedFrom, { channelName: 'fwd-src', authorDisplayName: 'Bob' });
   });
 
+  it('takes one report per person for another member\'s live message', async () => {
+    const ch = await newChannel('reports');
+    const m = await send(w.bob, ch.id, { content: 'report me' });
+    const path = `/channels/${ch.id}/messages/${m.id}/report`;
+    await refused(w.bob.call('POST', path, {}), 400, 'messages.self_report_forbidden');
+    await refused(w.carol.call('POST', path, { reason: 'x'.repeat(501) }), 400, 'messages.report_reason_too_long');
+    await refused(w.stranger.call('POST', path, {}), 403);
+    assert.equal((await w.carol.call('POST', path, { reason: 'spam' })).status, 204);
+    await refused(w.carol.call('POST', path, {}), 409, 'messages.report_already_exists');
+    assert.equal((await w.alice.call('POST', path, {})).status, 204, 'another member may still report it');
+    const gone = await send(w.bob, ch.id, { content: 'deleted soon' });
+    await w.bob.ok('DELETE', `/channels/${ch.id}/messages/${gone.id}`);
+    await refused(w.carol.call('POST', `/channels/${ch.id}/messages/${gone.id}/report`, {}), 404, 'messages.message_not_found');
+  });
+
   it('enforces slowmode and the flood limit with retryAfterSeconds', async () => {
     const ch = await newChannel('slow');
     await w.alice.ok('PATCH', `${S()}/channels/${ch.id}`, { slowmodeSeconds: 30 });

@@ -1,7 +1,8 @@
 // Starts the real desktop host under Xvfb and drives its web view over the
 // DevTools protocol (QTWEBENGINE_REMOTE_DEBUGGING), as design.md section 3 says.
-import { execFileSync, spawn, type ChildProcess } from "node:child_process";
-import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { execFile, execFileSync, spawn, type ChildProcess } from "node:child_process";
+import { promisify } from "node:util";
+import { mkdir, mkdtemp, readdir, readFile, readlink, rm } from "node:fs/promises";
 import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -16,6 +17,11 @@ export interface HostOptions {
   env?: Record<string, string>;
   /** Use this home folder and keep it after stop (for restarts); else a fresh one is made and removed. */
   home?: string;
+  /**
+   * Run the host (with its Xvfb) inside this network namespace; its DevTools
+   * port is then carried out to the same port on the test's loopback.
+   */
+  namespace?: { pid: number; exposePort(port: number): Promise<void> };
 }
 
 export interface RunningHost {
@@ -112,7 +118,11 @@ export async function startHost(options: HostOptions = {}): Promise<RunningHost>
   await mkdir(runtime, { mode: 0o700, recursive: true });
   const debugPort = await freePort();
   let log = "";
-  const child = spawn("xvfb-run", ["-a", "-s", "-screen 0 1920x1080x24", hostExecutable(), ...(options.args ?? [])], {
+  const xvfb = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", hostExecutable(), ...(options.args ?? [])];
+  const command = options.namespace
+    ? ["nsenter", "-t", String(options.namespace.pid), "-n", "setpriv", "--pdeathsig", "KILL", ...xvfb]
+    : xvfb;
+  const child = spawn(command[0], command.slice(1), {
     detached: true,
     stdio: ["ignore", "pipe", "pipe"],
     env: {
@@ -137,6 +147,7 @@ export async function startHost(options: HostOptions = {}): Promise<RunningHost>
   };
 
   try {
+    if (options.namespace) await options.namespace.exposePort(debugPort);
     const browserURL = `http://127.0.0.1:${debugPort}`;
     await waitFor("the DevTools endpoint", 60_000, async () => {
       if (child.exitCode !== null) throw new Error(`host exited with ${child.exitCode}:\n${log}`);
@@ -214,4 +225,28 @@ export function launchSecondInstance(
       resolve({ code, output });
     });
   });
+}
+
+/** The X display and credentials a running host uses, read from the host process itself. */
+export async function hostDisplay(host: Pick<RunningHost, "debugPort">): Promise<Record<string, string>> {
+  for (const pid of await readdir("/proc")) {
+    if (!/^\d+$/.test(pid)) continue;
+    const exe = await readlink(`/proc/${pid}/exe`).catch(() => "");
+    if (exe !== hostExecutable()) continue;
+    const env = Object.fromEntries(
+      (await readFile(`/proc/${pid}/environ`, "utf8").catch(() => ""))
+        .split("\0")
+        .filter(Boolean)
+        .map((entry) => [entry.slice(0, entry.indexOf("=")), entry.slice(entry.indexOf("=") + 1)]),
+    );
+    if (env.QTWEBENGINE_REMOTE_DEBUGGING === `127.0.0.1:${host.debugPort}`) {
+      return { DISPLAY: env.DISPLAY, XAUTHORITY: env.XAUTHORITY ?? "" };
+    }
+  }
+  throw new Error("the host process was not found");
+}
+
+/** Runs xdotool against `display`. */
+export async function xdotool(display: Record<string, string>, ...args: string[]): Promise<void> {
+  await promisify(execFile)("xdotool", args, { env: { ...process.env, ...display } });
 }

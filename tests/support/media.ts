@@ -38,6 +38,10 @@ export type MediaLab = {
   token(g: Grant): string;
   /** The vesmoro-media process id. */
   mediaPid: number;
+  /** A process inside the lab's network namespace (for nsenter -t). */
+  namespacePid: number;
+  /** The steady tone the lab's fake microphones play (a WAV file). */
+  tone: string;
   /** The current Janus process id (it changes when Janus is restarted). */
   janusPid(): number;
   /** Resolves once Janus has reported ready `count` times in all. */
@@ -47,6 +51,8 @@ export type MediaLab = {
   newContextPage(): Promise<Page>;
   /** Makes 127.0.0.1:port inside the namespace reach the same port outside (a service started by the test). */
   forwardPort(port: number): Promise<void>;
+  /** The other way round: 127.0.0.1:port outside reaches the same port inside (a program run in the namespace). */
+  exposePort(port: number): Promise<void>;
   log(): string;
   stop(): Promise<void>;
 };
@@ -85,6 +91,8 @@ export type MediaLabOptions = {
   secretsFile?: string;
   /** More Chromium flags for the lab's browser. */
   browserFlags?: string[];
+  /** More vesmoro-media options. */
+  mediaArgs?: string[];
 };
 
 // Carries TCP connections between the namespace and the outside through a
@@ -143,7 +151,7 @@ export async function startMediaLab(options: MediaLabOptions = {}): Promise<Medi
     const keyArgs = options.secretsFile ? ['--secrets-file', options.secretsFile] : ['--api-key', apiKey, '--api-secret', apiSecret];
     const media = spawn('nsenter', ['-t', ns, '-n', 'setpriv', '--pdeathsig', 'TERM', mediaBinary(), '--listen', '127.0.0.1:7880',
       ...keyArgs, '--janus-ice-enforce', 'vm0',
-      '--janus-rtp-ports', '31000-31400'], { stdio: ['ignore', 'pipe', 'pipe'] });
+      '--janus-rtp-ports', '31000-31400', ...(options.mediaArgs ?? [])], { stdio: ['ignore', 'pipe', 'pipe'] });
     cleanups.push(() => stopChild(media));
     let output = '';
     media.stderr!.on('data', (d) => { output += d.toString(); });
@@ -186,6 +194,8 @@ export async function startMediaLab(options: MediaLabOptions = {}): Promise<Medi
       apiSecret,
       token: (g) => mintToken(apiKey, apiSecret, g),
       mediaPid: media.pid!,
+      namespacePid: holder.pid!,
+      tone,
       janusPid: () => {
         const all = [...output.matchAll(/janus started pid (\d+)/g)];
         if (all.length === 0) throw new Error('no janus pid in the log');
@@ -214,6 +224,14 @@ export async function startMediaLab(options: MediaLabOptions = {}): Promise<Medi
         const inside = await startForwarder('nsenter', ['-t', ns, '-n', 'setpriv', '--pdeathsig', 'KILL', process.execPath, '-e', FORWARDER,
           'tcp-to-unix', String(port), socket]);
         cleanups.push(() => stopChild(inside));
+      },
+      exposePort: async (port) => {
+        const socket = path.join(dir, `expose-${port}.sock`);
+        const inside = await startForwarder('nsenter', ['-t', ns, '-n', 'setpriv', '--pdeathsig', 'KILL', process.execPath, '-e', FORWARDER,
+          'unix-to-tcp', socket, String(port)]);
+        cleanups.push(() => stopChild(inside));
+        const outside = await startForwarder('setpriv', ['--pdeathsig', 'KILL', process.execPath, '-e', FORWARDER, 'tcp-to-unix', String(port), socket]);
+        cleanups.push(() => stopChild(outside));
       },
       log: () => output,
       stop,

@@ -92,13 +92,33 @@ def click(label):
     menu.Event(ident, "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0), dbus_interface=MENU)
     return {"clicked": label, "ok": True}
 
+def entries(layout, out):
+    ident, properties, children = layout
+    if "label" in properties:
+        out.append({"label": str(properties["label"]).replace("_", ""),
+                    "visible": bool(properties.get("visible", True)),
+                    "enabled": bool(properties.get("enabled", True)),
+                    "checked": int(properties["toggle-state"]) == 1 if "toggle-state" in properties else None})
+    for child in children:
+        entries(child, out)
+    return out
+
+def menu_entries():
+    service, item_path = items[-1]
+    item = bus.get_object(service, item_path)
+    menu_path = item.Get("org.kde.StatusNotifierItem", "Menu", dbus_interface=PROPS)
+    menu = bus.get_object(service, menu_path)
+    revision, layout = menu.GetLayout(0, -1, dbus.Array([], signature="s"), dbus_interface=MENU)
+    return {"entries": entries(layout, []), "ok": True}
+
 def on_input(source, condition):
     line = sys.stdin.readline()
     if not line:
         loop.quit()
         return False
     try:
-        say(click(json.loads(line)["click"]))
+        request = json.loads(line)
+        say(menu_entries() if "entries" in request else click(request["click"]))
     except Exception as error:
         say({"ok": False, "error": str(error)})
     return True
@@ -114,6 +134,16 @@ export interface TrayWatcher {
   itemRegistered(timeoutMs?: number): Promise<string>;
   /** Chooses the menu entry with this label in the last registered item's menu. */
   click(label: string, timeoutMs?: number): Promise<void>;
+  /** The entries of the last registered item's menu, as a panel reads them. */
+  entries(timeoutMs?: number): Promise<TrayEntry[]>;
+}
+
+export interface TrayEntry {
+  label: string;
+  visible: boolean;
+  enabled: boolean;
+  /** Checkable entries: whether checked; null for plain entries. */
+  checked: boolean | null;
 }
 
 /** Starts the watcher on the session; it ends with the session. */
@@ -142,6 +172,13 @@ export async function startTrayWatcher(session: DbusSession): Promise<TrayWatche
       child.stdin!.write(`${JSON.stringify({ click: label })}\n`);
       const answer = await next(`the click on ${label}`, timeoutMs, () => records.slice(seen).find((r) => "ok" in r));
       if (answer.ok !== true) throw new Error(`tray click on ${label} failed: ${JSON.stringify(answer)}`);
+    },
+    async entries(timeoutMs = 10_000) {
+      const seen = records.length;
+      child.stdin!.write(`${JSON.stringify({ entries: true })}\n`);
+      const answer = await next("the menu's entries", timeoutMs, () => records.slice(seen).find((r) => "ok" in r));
+      if (answer.ok !== true) throw new Error(`reading the tray menu failed: ${JSON.stringify(answer)}`);
+      return answer.entries as TrayEntry[];
     },
   };
 }

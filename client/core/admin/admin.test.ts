@@ -4,7 +4,7 @@ import { member } from "../testing/records";
 import { effectivePermissions, permissionTextKeys, serverPermission, canManageMessages } from "./permissions";
 import { assignableRoles, groupMembers, mayEditMemberRoles, mayManageRole, mayModerate, rank, type ActorContext } from "./hierarchy";
 import { timeoutRequest } from "./memberActions";
-import { rulesToSave, toggleInRule, withEveryoneFirst, cycleInRule } from "./overrides";
+import { rulesToSave, toggleInRule, withEveryoneFirst } from "./overrides";
 import { reorderedRoleIds } from "./roles";
 import { normalizeEmojiKey, reactionRoleBody } from "./serverContent";
 
@@ -162,8 +162,6 @@ describe("override editors", () => {
     expect([r.allowPermissions, r.denyPermissions]).toEqual([["Speak"], []]);
     r = toggleInRule(r, "Speak", "allow");
     expect([r.allowPermissions, r.denyPermissions]).toEqual([[], []]);
-    r = cycleInRule(cycleInRule(r, "Stream"), "Stream");
-    expect([r.allowPermissions, r.denyPermissions]).toEqual([[], ["Stream"]]);
   });
 });
 

@@ -1,5 +1,4 @@
-import type { PermissionOverride, Role, ServerMember } from "../records/types";
-import { sortRoles } from "./hierarchy";
+import type { PermissionOverride } from "../records/types";
 
 export type OverrideTarget =
   | { targetType: "Everyone" }
@@ -19,7 +18,7 @@ export function emptyRule(target: OverrideTarget): PermissionOverride {
 const sameTarget = (a: PermissionOverride, b: PermissionOverride) =>
   a.targetType === b.targetType && a.targetRoleId === b.targetRoleId && a.targetUserId === b.targetUserId;
 
-/** The sidebar dialog shows the everyone rule first, adding an empty one when missing. */
+/** The everyone rule is shown first, an empty one made when the service has none. */
 export function withEveryoneFirst(rules: readonly PermissionOverride[]): PermissionOverride[] {
   const everyone = rules.find((r) => r.targetType === "Everyone") ?? emptyRule({ targetType: "Everyone" });
   return [everyone, ...rules.filter((r) => r.targetType !== "Everyone")];
@@ -31,7 +30,7 @@ export function addTarget(rules: readonly PermissionOverride[], target: Override
   return rules.some((r) => sameTarget(r, rule)) ? [...rules] : [...rules, rule];
 }
 
-/** Sidebar dialog: a click under allow (or deny) puts it there and out of the other; again removes it. */
+/** A click under allow (or deny) puts it there and out of the other; again takes it back to neither. */
 export function toggleInRule(rule: PermissionOverride, permission: string, side: "allow" | "deny"): PermissionOverride {
   const [own, other] = side === "allow" ? (["allowPermissions", "denyPermissions"] as const) : (["denyPermissions", "allowPermissions"] as const);
   const present = rule[own].includes(permission);
@@ -42,41 +41,7 @@ export function toggleInRule(rule: PermissionOverride, permission: string, side:
   };
 }
 
-/** On save the sidebar dialog leaves out rules with nothing in them. */
+/** Saving leaves out rules with nothing in them. */
 export function rulesToSave(rules: readonly PermissionOverride[]): PermissionOverride[] {
   return rules.filter((r) => r.allowPermissions.length > 0 || r.denyPermissions.length > 0);
-}
-
-/** Settings section: not allowed → allowed; allowed → denied. */
-export function cycleInRule(rule: PermissionOverride, permission: string): PermissionOverride {
-  if (rule.allowPermissions.includes(permission)) {
-    return {
-      ...rule,
-      allowPermissions: rule.allowPermissions.filter((p) => p !== permission),
-      denyPermissions: [...rule.denyPermissions.filter((p) => p !== permission), permission],
-    };
-  }
-  return {
-    ...rule,
-    allowPermissions: [...rule.allowPermissions, permission],
-    denyPermissions: rule.denyPermissions.filter((p) => p !== permission),
-  };
-}
-
-/** A new rule in the settings section targets the highest role other than the default one. */
-export function newSettingsRule(roles: readonly Role[]): PermissionOverride {
-  const top = sortRoles(roles).find((r) => !r.isSystemDefault);
-  return top ? emptyRule({ targetType: "Role", roleId: top.id }) : emptyRule({ targetType: "Everyone" });
-}
-
-/** Changing a rule's target type picks the first role or member of the lists. */
-export function retarget(
-  rule: PermissionOverride,
-  type: PermissionOverride["targetType"],
-  roles: readonly Role[],
-  members: readonly ServerMember[],
-): PermissionOverride {
-  const roleId = type === "Role" ? (sortRoles(roles)[0]?.id ?? null) : null;
-  const userId = type === "Member" ? (members[0]?.userId ?? null) : null;
-  return { ...rule, targetType: type, targetRoleId: roleId, targetUserId: userId };
 }

@@ -36,6 +36,13 @@ describe("describeApiError", () => {
     expect(describeApiError(error, "chat.sendFailed")).toBe("Slowmode is on. Try again in 12 seconds.");
   });
 
+  it("shows a host wrapper's fixed text as it stands", async () => {
+    const { uploadStatusText } = await import("../host/upload");
+    const { HostCommandError } = await import("../host/bridge");
+    const tooLarge = new HostCommandError(uploadStatusText(413));
+    expect(describeApiError(tooLarge, "chat.uploadFailed")).toBe("Dosya boyutu izin verilen sınırı aşıyor.");
+  });
+
   it("falls back to the caller's key for an unknown code and to the network text without an answer", () => {
     expect(describeApiError(new ApiError(400, { code: "nope.unknown" }, "x"), "errors.common.unexpected")).toBe(
       describeApiError(new ApiError(500, null, "x")),

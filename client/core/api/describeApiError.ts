@@ -1,9 +1,11 @@
 import { t } from "../../ui/i18n";
+import { HostCommandError } from "../host/bridge";
 import { isObject } from "../records/read";
 import { ApiError } from "./http";
 
 /**
- * A failed call as a message for the user: the service's code when we have a
+ * A failed call as a message for the user: a host wrapper's fixed text as it
+ * stands (the storage texts of an upload), the service's code when we have a
  * text for it, else the network text when nothing answered, else the caller's
  * fallback.
  */
@@ -12,6 +14,7 @@ export function describeApiError(
   fallbackKey = "errors.common.unexpected",
   values?: Record<string, string | number>,
 ): string {
+  if (error instanceof HostCommandError && error.message.trim() !== "") return error.message;
   const answered = error instanceof ApiError && error.status !== null;
   if (answered && isObject(error.body) && typeof error.body.code === "string") {
     const key = `errors.api.${error.body.code}`;

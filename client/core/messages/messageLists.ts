@@ -64,6 +64,21 @@ export function mergeReactions(existing: readonly Reaction[], incoming: readonly
   return incoming.map((r) => ({ ...r, reactedByCurrentUser: mine.get(r.key) ?? false }));
 }
 
+/**
+ * A message as the hub broadcast it to everyone, with the viewer's own flags
+ * (reaction highlights, poll votes) kept from the stored copy: the broadcast
+ * is the same for every reader and carries none of them.
+ */
+export function withViewerFlags(stored: Message, incoming: Message): Message {
+  const reactions = mergeReactions(stored.reactions ?? [], incoming.reactions ?? []);
+  let poll = incoming.poll ?? null;
+  if (poll !== null) {
+    const voted = new Map((stored.poll?.options ?? []).map((o) => [o.id, o.votedByCurrentUser]));
+    poll = { ...poll, options: poll.options.map((o) => ({ ...o, votedByCurrentUser: voted.get(o.id) ?? false })) };
+  }
+  return { ...incoming, reactions, poll };
+}
+
 export type ReactionTarget = { unicodeEmoji: string } | { customEmojiId: string };
 
 /**

@@ -8,6 +8,7 @@ import {
   removeById,
   replaceById,
   withReactions,
+  withViewerFlags,
   type AuthorPatch,
 } from "./messageLists";
 
@@ -24,6 +25,8 @@ export interface MessageListOps {
   prependMessages(scopeId: string, list: readonly Message[], hasMore: boolean, oldestId: string | null): void;
   appendMessage(message: Message): void;
   updateMessage(message: Message): void;
+  /** A hub broadcast of a changed message: the viewer's own flags are kept. */
+  applyBroadcastUpdate(message: Message): void;
   deleteMessage(scopeId: string, messageId: string): void;
   setLoading(scopeId: string, loading: boolean): void;
 }
@@ -73,6 +76,14 @@ export function messageListOps<S extends MessageListState>(set: Set<S>, scopeOf:
     updateMessage: (message) => {
       const scopeId = scopeOf(message);
       if (scopeId) changeList(scopeId, (l) => replaceById(l, message));
+    },
+    applyBroadcastUpdate: (message) => {
+      const scopeId = scopeOf(message);
+      if (!scopeId) return;
+      changeList(scopeId, (l) => {
+        const stored = l.find((m) => m.id === message.id);
+        return stored ? replaceById(l, withViewerFlags(stored, message)) : l;
+      });
     },
     deleteMessage: (scopeId, messageId) => changeList(scopeId, (l) => removeById(l, messageId)),
     setLoading: (scopeId, loading) =>

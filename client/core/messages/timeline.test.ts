@@ -98,6 +98,42 @@ describe("read marker", () => {
   });
 });
 
+describe("read marker against a mark it cannot pass", () => {
+  const at = (minute: number) => `2026-01-01T10:${String(minute).padStart(2, "0")}:00.000Z`;
+  const listed = (...ids: [string, number][]) => ids.map(([id, minute]) => message(id, { createdAt: at(minute) }));
+  // answers come back on a later turn, as on the wire
+  const answering = (answer: unknown) => () =>
+    new Promise((resolve, reject) => setTimeout(() => (answer instanceof Error ? reject(answer) : resolve(answer)), 1));
+  const mark = (id: string, minute: number) => ({ channelId: "c1", unreadCount: 0, firstUnreadAt: null, firstUnreadMessageId: null, lastReadMessageId: id, lastReadAt: at(minute) });
+
+  it.each([
+    // the newest message was deleted while the view sat at the bottom: the service keeps its newer mark
+    ["the service answers with a newer mark", null, listed(["m1", 1], ["m2", 2]), answering(mark("m3", 3)), 1],
+    // a jump whose context ends before the mark has nothing to report
+    ["the list ends before the known mark", mark("m9", 9), listed(["m1", 1], ["m2", 2]), answering(mark("m9", 9)), 0],
+    ["the report fails", null, listed(["m1", 1], ["m2", 2]), answering(new Error("offline")), 1],
+  ])("%s: reports at most once", async (_name, known, list, answer, reports) => {
+    if (known) useReadStateStore.getState().applySnapshot(known);
+    store().setMessages("c1", list, false, list[0]!.id);
+    vi.mocked(messageApi.updateReadState).mockImplementation(answer as never);
+    const marker = new ReadMarker("c1");
+    marker.setAtBottom(true);
+    for (let i = 0; i < 5; i += 1) {
+      await new Promise((r) => setTimeout(r, 5));
+      marker.update();
+    }
+    expect(messageApi.updateReadState).toHaveBeenCalledTimes(reports);
+    // a newer message is reported again, once
+    store().appendMessage(listed(["m10", 10])[0]!);
+    marker.update();
+    await vi.waitFor(() => expect(messageApi.updateReadState).toHaveBeenCalledTimes(reports + 1));
+    await new Promise((r) => setTimeout(r, 20));
+    expect(vi.mocked(messageApi.updateReadState).mock.calls.at(-1)).toEqual(["c1", "m10"]);
+    expect(messageApi.updateReadState).toHaveBeenCalledTimes(reports + 1);
+    marker.close();
+  });
+});
+
 describe("own reactions", () => {
   it("an answer without reactions: adding one already given leaves the count unchanged", async () => {
     store().setMessages("c1", [message("m1", { reactions: [unicode("👍", 2, true)] })], false, null);

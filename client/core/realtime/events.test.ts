@@ -11,6 +11,7 @@ vi.mock("./hub", () => ({ leaveChannel: vi.fn(async () => undefined), leaveServe
 import { HUB_EVENTS, TYPING_VISIBLE_MS } from "./events";
 import { signalBars } from "./signalBars";
 import { useChannelMessageStore } from "../messages/channelMessageStore";
+import { useConversationStore } from "../conversations/conversationStore";
 import { useNotificationStore } from "../notifications/notificationStore";
 import { useReadStateStore } from "../readState/readStateStore";
 import { useServerStore } from "../servers/serverStore";
@@ -51,6 +52,28 @@ describe("channel messages from the hub", () => {
     useReadStateStore.getState().setViewportState(viewport.channel, viewport.bottom);
     emit("NewMessage", message("m1", over));
     expect(useReadStateStore.getState().counts.c1 ?? 0).toBe(expected);
+  });
+
+  it.each([
+    ["MessageUpdated", () => useChannelMessageStore, { channelId: "c1" }, "c1"],
+    ["ConversationMessageUpdated", () => useConversationStore, { channelId: undefined, conversationId: "k1" }, "k1"],
+  ] as const)("%s keeps the viewer's reaction highlights and votes", (event, storeOf, scope, scopeId) => {
+    const poll = (votes: [number, boolean][]) => ({
+      question: "?",
+      multipleChoice: false,
+      closesAt: null,
+      isClosed: false,
+      totalVoters: votes.reduce((n, [count]) => n + count, 0),
+      options: votes.map(([voteCount, votedByCurrentUser], i) => ({ id: `o${i}`, label: `o${i}`, voteCount, votedByCurrentUser })),
+    });
+    const stored = message("m1", { ...scope, reactions: [unicode("👍", 1, true)], poll: poll([[1, true], [0, false]]) });
+    storeOf().getState().setMessages(scopeId, [stored], false, null);
+    // someone else voted and the author edited: the broadcast knows no viewer
+    emit(event, message("m1", { ...scope, content: "edited", reactions: [unicode("👍", 2, false)], poll: poll([[1, false], [1, false]]) }));
+    const shown = storeOf().getState().messages[scopeId]![0]!;
+    expect(shown.content).toBe("edited");
+    expect(shown.reactions.map((r) => [r.key, r.count, r.reactedByCurrentUser])).toEqual([["👍", 2, true]]);
+    expect(shown.poll!.options.map((o) => [o.voteCount, o.votedByCurrentUser])).toEqual([[1, true], [1, false]]);
   });
 
   it("a hub reaction update keeps the user's own highlight", () => {

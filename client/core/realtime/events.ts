@@ -19,6 +19,7 @@ import type { HubConnectionLike } from "./connection";
 import { leaveServerLocally } from "./leaveServerLocally";
 import { useRealtimeStore } from "./realtimeStore";
 import { reloadConversationSummary, reloadFriendsOverview, sendNotificationRead } from "./reloads";
+import { useServerActivityStore } from "./serverActivity";
 
 export const TYPING_VISIBLE_MS = 3000;
 
@@ -89,7 +90,9 @@ export function onNotificationCreated(raw: unknown): void {
 }
 
 function reloadQuietly(serverId: string): void {
-  if (serverId) void reloadServer(serverId).catch((error: unknown) => console.warn("[signalr] server reload failed", error));
+  if (!serverId) return;
+  useServerActivityStore.getState().bump(serverId);
+  void reloadServer(serverId).catch((error: unknown) => console.warn("[signalr] server reload failed", error));
 }
 
 function setOwnMemberField(p: Payload, apply: (serverId: string, userId: string) => void): void {
@@ -139,7 +142,7 @@ const conversations = () => useConversationStore.getState();
 /** Every hub event the client handles, with its effect on the stores. */
 export const HUB_EVENTS: readonly (readonly [string, (p: Payload) => void])[] = [
   ["NewMessage", (p) => onNewMessage(p as unknown as Message)],
-  ["MessageUpdated", (p) => channelMessages().updateMessage(p as unknown as Message)],
+  ["MessageUpdated", (p) => channelMessages().applyBroadcastUpdate(p as unknown as Message)],
   ["MessageReactionUpdated", (p) =>
     channelMessages().mergeMessageReactions(str(p, "channelId"), str(p, "messageId"), (p.reactions ?? []) as Reaction[])],
   ["MessageDeleted", (p) => channelMessages().deleteMessage(str(p, "channelId"), str(p, "messageId"))],
@@ -190,7 +193,7 @@ export const HUB_EVENTS: readonly (readonly [string, (p: Payload) => void])[] = 
     useNotificationStore.getState().applyCountsSnapshot(typeof p.unreadCount === "number" ? p.unreadCount : 0, normalizeTagCounts(p.channelTagCounts))],
   ["ConversationUpdated", (p) => void reloadConversationSummary(str(p, "conversationId"))],
   ["ConversationMessageCreated", (p) => conversations().appendMessage(p as unknown as Message)],
-  ["ConversationMessageUpdated", (p) => conversations().updateMessage(p as unknown as Message)],
+  ["ConversationMessageUpdated", (p) => conversations().applyBroadcastUpdate(p as unknown as Message)],
   ["ConversationMessageReactionUpdated", (p) =>
     conversations().mergeConversationMessageReactions(str(p, "conversationId"), str(p, "messageId"), (p.reactions ?? []) as Reaction[])],
   ["ConversationMessageDeleted", (p) => conversations().deleteMessage(str(p, "conversationId"), str(p, "messageId"))],

@@ -89,13 +89,30 @@ describe("hub groups", () => {
     expect(useRealtimeStore.getState().status).toBe("connected");
   });
 
-  it("a failed rejoin after reconnection ends in the error status", async () => {
+  it("a server refused on rejoin (removed while away) does not keep the others or the channel from being joined", async () => {
+    await hub.joinServer("s1");
+    await hub.joinServer("s2");
+    await hub.joinChannel("c2");
+    const conn = last();
+    conn.loseTransport();
+    conn.failInvoke = (m, id) => m === "JoinServer" && id === "s1";
+    conn.recover();
+    await vi.waitFor(() => expect(conn.groupCalls().slice(3)).toEqual(["JoinServer s2", "JoinChannel c2"]));
+    expect(useRealtimeStore.getState().status).toBe("connected");
+    expect(hub.hubMembership()).toMatchObject({ desiredServers: ["s2"], joinedServers: ["s2"], joinedChannel: "c2" });
+  });
+
+  it("a rejoin cut short by the connection going away ends in the error status", async () => {
     await hub.joinServer("s1");
     const conn = last();
     conn.loseTransport();
-    conn.failInvoke = (m) => m === "JoinServer";
+    conn.failInvoke = (m) => {
+      if (m === "JoinServer") conn.state = "Disconnected" as never;
+      return m === "JoinServer";
+    };
     conn.recover();
     await vi.waitFor(() => expect(useRealtimeStore.getState().status).toBe("error"));
+    expect(hub.hubMembership().desiredServers).toEqual(["s1"]);
   });
 
   it("when reconnection gives up the status is disconnected and a later join connects anew", async () => {

@@ -63,6 +63,24 @@ async function drop(keepDesired: boolean): Promise<void> {
   if (old && old.state !== HubConnectionState.Disconnected) await old.stop().catch(() => undefined);
 }
 
+/**
+ * Joins one group. The hub refuses a group we no longer belong to (a server
+ * removed, a channel deleted while we were away): that wish is dropped and the
+ * other groups still get joined. A failure because the connection went away
+ * is thrown; the next reconnection joins again.
+ */
+async function joinGroup(conn: HubConnectionLike, method: string, id: string, giveUp: () => void): Promise<boolean> {
+  try {
+    await conn.invoke(method, id);
+    return true;
+  } catch (error) {
+    if (conn.state !== HubConnectionState.Connected) throw error;
+    console.warn(`[signalr] ${method} ${id} refused`, error);
+    giveUp();
+    return false;
+  }
+}
+
 /** Brings the joined groups in line with the wanted ones, one awaited call at a time. */
 export async function reconcileHubMemberships(): Promise<void> {
   const conn = hub.connection;
@@ -82,18 +100,21 @@ export async function reconcileHubMemberships(): Promise<void> {
   }
   for (const id of [...hub.desiredServers]) {
     if (hub.joinedServers.has(id)) continue;
-    await conn.invoke("JoinServer", id);
-    hub.joinedServers.add(id);
+    if (await joinGroup(conn, "JoinServer", id, () => hub.desiredServers.delete(id))) hub.joinedServers.add(id);
   }
   if (hub.desiredChannel !== null && hub.desiredChannel !== hub.joinedChannel) {
     const id = hub.desiredChannel;
-    await conn.invoke("JoinChannel", id);
-    hub.joinedChannel = id;
+    const refused = () => {
+      if (hub.desiredChannel === id) hub.desiredChannel = null;
+    };
+    if (await joinGroup(conn, "JoinChannel", id, refused)) hub.joinedChannel = id;
   }
   if (hub.desiredConversation !== null && hub.desiredConversation !== hub.joinedConversation) {
     const id = hub.desiredConversation;
-    await conn.invoke("JoinConversation", id);
-    hub.joinedConversation = id;
+    const refused = () => {
+      if (hub.desiredConversation === id) hub.desiredConversation = null;
+    };
+    if (await joinGroup(conn, "JoinConversation", id, refused)) hub.joinedConversation = id;
   }
 }
 

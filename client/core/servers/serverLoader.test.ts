@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { channel } from "../testing/records";
+import { channel, member } from "../testing/records";
 
 vi.mock("../api/serverApi", () => ({
   serverApi: {
@@ -60,5 +60,48 @@ describe("server snapshot", () => {
     useServerStore.getState().setActiveChannel("v1");
     await reloadServer("s1");
     expect(useServerStore.getState()).toMatchObject({ activeTextChannelId: "t1", activeChannelId: "v1" });
+  });
+});
+
+describe("server reloads that overlap", () => {
+  function gate<T>() {
+    let open!: (value: T) => void;
+    const shut = new Promise<T>((r) => (open = r));
+    return { shut, open };
+  }
+
+  it("a burst of asks while a reload runs makes one more reload, which every ask waits for", async () => {
+    const first = gate<never>();
+    vi.mocked(serverApi.getServer).mockClear().mockReturnValueOnce(first.shut as never);
+    const asks = Array.from({ length: 5 }, () => reloadServer("s1"));
+    first.open({ id: "s1", name: "stale" } as never);
+    await Promise.all(asks);
+    expect(serverApi.getServer).toHaveBeenCalledTimes(2);
+    expect(useServerStore.getState().servers[0]!.name).toBe("new");
+    await reloadServer("s1");
+    expect(serverApi.getServer).toHaveBeenCalledTimes(3);
+  });
+
+  it("a snapshot that lands after a later one is dropped", async () => {
+    const slow = gate<never>();
+    vi.mocked(serverApi.getServer).mockReturnValueOnce(slow.shut as never);
+    vi.mocked(serverApi.getRoles).mockResolvedValueOnce([{ id: "r-old" }] as never).mockResolvedValueOnce([{ id: "r-new" }] as never);
+    const older = loadServerSnapshot("s1");
+    await loadServerSnapshot("s1");
+    slow.open({ id: "s1", name: "stale" } as never);
+    await older;
+    expect(useServerStore.getState().servers[0]!.name).toBe("new");
+    expect(useServerStore.getState().roles.s1).toEqual([{ id: "r-new" }]);
+  });
+
+  it("keeps the member directory pages scrolled in since the first", async () => {
+    const s = useServerStore.getState();
+    s.setMemberDirectoryPage("s1", { members: [member("a"), member("b")], nextCursor: "p2" });
+    s.appendMemberDirectoryPage("s1", { members: [member("c"), member("d")], nextCursor: "p3" });
+    vi.mocked(serverApi.getMemberDirectoryPage).mockResolvedValueOnce({ members: [member("a", { nickname: "A!" }), member("c")], nextCursor: "p2" });
+    await reloadServer("s1");
+    const after = useServerStore.getState();
+    expect(after.memberDirectory.s1!.map((m) => m.nickname ?? m.userId)).toEqual(["A!", "c", "d"]);
+    expect(after.memberDirectoryState.s1).toMatchObject({ nextCursor: "p3" });
   });
 });

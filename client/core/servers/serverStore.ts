@@ -44,6 +44,11 @@ export interface ServerState {
   setCommands(serverId: string, list: readonly SlashCommand[]): void;
   setMemberDirectoryPage(serverId: string, page: MemberDirectoryPage): void;
   appendMemberDirectoryPage(serverId: string, page: MemberDirectoryPage): void;
+  /**
+   * A fresh first page from a reload: it replaces the first page and keeps
+   * the pages the user has scrolled in since, with their cursor.
+   */
+  refreshMemberDirectoryFirstPage(serverId: string, page: MemberDirectoryPage): void;
   setMemberDirectoryLoading(serverId: string, loading: boolean): void;
   updateMemberRoles(serverId: string, userId: string, roleIds: string[]): void;
   updateMemberMute(serverId: string, userId: string, isMuted: boolean): void;
@@ -161,6 +166,21 @@ export const useServerStore = create<ServerState>()((set) => {
     setRoles: setList("roles"),
     setCommands: setList("commands"),
     setMemberDirectoryPage: (serverId, page) => directoryPage(serverId, page, false),
+    refreshMemberDirectoryFirstPage: (serverId, page) =>
+      set((s) => {
+        const loaded = s.memberDirectory[serverId] ?? [];
+        const state = s.memberDirectoryState[serverId];
+        const scrolledFurther = page.nextCursor !== null && state !== undefined && loaded.length > page.members.length;
+        const fresh = new Set(page.members.map((m) => m.userId));
+        const later = scrolledFurther ? loaded.slice(page.members.length).filter((m) => !fresh.has(m.userId)) : [];
+        return {
+          memberDirectory: { ...s.memberDirectory, [serverId]: [...page.members, ...later] },
+          memberDirectoryState: {
+            ...s.memberDirectoryState,
+            [serverId]: scrolledFurther ? state : { nextCursor: page.nextCursor, loading: false },
+          },
+        };
+      }),
     appendMemberDirectoryPage: (serverId, page) => directoryPage(serverId, page, true),
     setMemberDirectoryLoading: (serverId, loading) =>
       set((s) => {

@@ -11,7 +11,7 @@ export class FakeConnection implements HubConnectionLike {
   readonly calls: string[] = [];
   /** Errors thrown by the next start() calls, in order. */
   startFailures: Error[] = [];
-  failInvoke: ((method: string) => boolean) | null = null;
+  failInvoke: ((method: string, ...args: unknown[]) => boolean) | null = null;
   private handlers = new Map<string, ((...args: any[]) => void)[]>();
   private reconnecting: ((e?: Error) => void)[] = [];
   private reconnected: ((id?: string) => void)[] = [];
@@ -37,7 +37,7 @@ export class FakeConnection implements HubConnectionLike {
 
   async invoke(method: string, ...args: unknown[]): Promise<unknown> {
     if (this.state !== HubConnectionState.Connected) throw new Error(`not connected: ${method}`);
-    if (this.failInvoke?.(method)) throw new Error(`${method} refused`);
+    if (this.failInvoke?.(method, ...args)) throw new Error(`${method} refused`);
     this.calls.push([method, ...args].join(" "));
     return null;
   }

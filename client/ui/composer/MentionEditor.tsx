@@ -1,11 +1,11 @@
-import { useImperativeHandle, useLayoutEffect, useMemo, useRef, useState, type Ref } from "react";
+import { useId, useImperativeHandle, useLayoutEffect, useMemo, useRef, useState, type Ref } from "react";
 import type { SlashCommand } from "../../core/records/types";
 import { useAuthStore } from "../../core/session/authStore";
 import { useServerStore } from "../../core/servers/serverStore";
 import { compareNames, useLocale } from "../i18n";
 import { applyCommand, matchCommands, slashQuery } from "./commands";
 import { insertMention, mentionQuery, mentionSuggestions, shiftRanges, type EditorValue, type MentionSuggestion } from "./mentions";
-import { CommandSuggestionList, flatSuggestions, MentionSuggestionList } from "./Suggestions";
+import { CommandSuggestionList, flatSuggestions, MentionSuggestionList, suggestionId } from "./Suggestions";
 
 /** What the composer can do to its editor from outside (emoji insertion, focus after a send). */
 export interface MentionEditorHandle {
@@ -73,6 +73,7 @@ export function MentionEditor(props: MentionEditorProps) {
     [mention?.query, mention?.start, hidden, members, roles, meId, locale],
   );
   const flat = flatSuggestions(sections);
+  const listId = `suggestions${useId().replace(/:/g, "")}`;
   const count = commandItems.length > 0 ? commandItems.length : flat.length;
   const activeIndex = count === 0 ? 0 : Math.min(active, count - 1);
 
@@ -166,6 +167,7 @@ export function MentionEditor(props: MentionEditorProps) {
     props.onPasteFiles(files);
   };
 
+  const suggesting = commandItems.length > 0 || flat.length > 0;
   return (
     <div className={`mention-editor${props.className ? ` ${props.className}` : ""}`}>
       <textarea
@@ -175,6 +177,9 @@ export function MentionEditor(props: MentionEditorProps) {
         value={value.text}
         placeholder={props.placeholder}
         aria-label={props.ariaLabel ?? props.placeholder}
+        aria-autocomplete="list"
+        aria-controls={suggesting ? listId : undefined}
+        aria-activedescendant={suggesting ? suggestionId(listId, activeIndex) : undefined}
         disabled={props.disabled}
         onChange={onInput}
         onKeyDown={onKeyDown}
@@ -184,10 +189,10 @@ export function MentionEditor(props: MentionEditorProps) {
         onFocus={() => setDismissedAt(null)}
       />
       {commandItems.length > 0 && (
-        <CommandSuggestionList commands={commandItems} active={activeIndex} onPick={pickCommand} onHover={setActive} />
+        <CommandSuggestionList listId={listId} commands={commandItems} active={activeIndex} onPick={pickCommand} onHover={setActive} />
       )}
       {commandItems.length === 0 && flat.length > 0 && (
-        <MentionSuggestionList sections={sections} active={activeIndex} onPick={pickMention} onHover={setActive} />
+        <MentionSuggestionList listId={listId} sections={sections} active={activeIndex} onPick={pickMention} onHover={setActive} />
       )}
     </div>
   );

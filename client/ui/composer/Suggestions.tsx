@@ -2,6 +2,12 @@ import type { SlashCommand } from "../../core/records/types";
 import { useT } from "../i18n";
 import { commandSyntax } from "./commands";
 import type { MentionSuggestion, SuggestionSections } from "./mentions";
+import { readableInk, useInkScheme } from "../styles/ink";
+
+/** The id of the row at `index` of a suggestion list. */
+export function suggestionId(listId: string, index: number): string {
+  return `${listId}-option-${index}`;
+}
 
 /** One list the arrow keys walk through: users first, then roles. */
 export function flatSuggestions(sections: SuggestionSections): MentionSuggestion[] {
@@ -18,34 +24,38 @@ function Avatar({ url, name, status }: { url: string | null; name: string; statu
 }
 
 interface MentionListProps {
+  /** Ids of the rows are made from it, for the editor's active descendant. */
+  listId: string;
   sections: SuggestionSections;
   active: number;
   onPick(item: MentionSuggestion): void;
   onHover(index: number): void;
 }
 
-export function MentionSuggestionList({ sections, active, onPick, onHover }: MentionListProps) {
+export function MentionSuggestionList({ listId, sections, active, onPick, onHover }: MentionListProps) {
   const t = useT();
   const flat = flatSuggestions(sections);
+  const scheme = useInkScheme();
   const row = (item: MentionSuggestion) => {
     const index = flat.indexOf(item);
     return (
-      <li key={`${item.kind}:${item.id}`} role="option" aria-selected={index === active}>
-        <button
-          type="button"
-          tabIndex={-1}
-          className={`composer-suggestion${index === active ? " is-active" : ""}`}
-          // A press, not a click: the editor must keep its focus and caret.
-          onMouseDown={(e) => {
-            e.preventDefault();
-            onPick(item);
-          }}
-          onMouseEnter={() => onHover(index)}
-        >
+      <li
+        key={`${item.kind}:${item.id}`}
+        id={suggestionId(listId, index)}
+        role="option"
+        aria-selected={index === active}
+        className={`composer-suggestion${index === active ? " is-active" : ""}`}
+        // A press, not a click: the editor must keep its focus and caret.
+        onMouseDown={(e) => {
+          e.preventDefault();
+          onPick(item);
+        }}
+        onMouseEnter={() => onHover(index)}
+      >
           {item.kind === "user" ? (
             <>
               <Avatar url={item.avatarUrl} name={item.label} status={item.status} />
-              <span className="composer-suggestion-name" style={item.color ? { color: item.color } : undefined}>
+              <span className="composer-suggestion-name" style={item.color ? { color: readableInk(item.color, scheme) } : undefined}>
                 {item.label}
               </span>
               <span className="composer-suggestion-meta">@{item.username}</span>
@@ -57,22 +67,29 @@ export function MentionSuggestionList({ sections, active, onPick, onHover }: Men
               <span className="composer-suggestion-meta">{t("chat.mentionSuggestions.role")}</span>
             </>
           )}
-        </button>
       </li>
     );
   };
   return (
-    <div className="composer-popover composer-suggestions" aria-label="Etiketleme önerileri">
+    <div className="composer-popover composer-suggestions" aria-label="Etiketleme önerileri" id={listId}>
       {sections.users.length > 0 && (
         <>
-          <p className="composer-popover-title">{t("chat.mentionSuggestions.users")}</p>
-          <ul role="listbox">{sections.users.map(row)}</ul>
+          <p className="composer-popover-title" id={`${listId}-users`}>
+            {t("chat.mentionSuggestions.users")}
+          </p>
+          <ul role="listbox" aria-labelledby={`${listId}-users`}>
+            {sections.users.map(row)}
+          </ul>
         </>
       )}
       {sections.roles.length > 0 && (
         <>
-          <p className="composer-popover-title">{t("chat.mentionSuggestions.roles")}</p>
-          <ul role="listbox">{sections.roles.map(row)}</ul>
+          <p className="composer-popover-title" id={`${listId}-roles`}>
+            {t("chat.mentionSuggestions.roles")}
+          </p>
+          <ul role="listbox" aria-labelledby={`${listId}-roles`}>
+            {sections.roles.map(row)}
+          </ul>
         </>
       )}
     </div>
@@ -80,30 +97,34 @@ export function MentionSuggestionList({ sections, active, onPick, onHover }: Men
 }
 
 interface CommandListProps {
+  listId: string;
   commands: readonly SlashCommand[];
   active: number;
   onPick(command: SlashCommand): void;
   onHover(index: number): void;
 }
 
-export function CommandSuggestionList({ commands, active, onPick, onHover }: CommandListProps) {
+export function CommandSuggestionList({ listId, commands, active, onPick, onHover }: CommandListProps) {
   const t = useT();
   return (
-    <div className="composer-popover composer-suggestions is-commands" aria-label={t("chat.slashSuggestions.aria")}>
-      <p className="composer-popover-title">{t("chat.slashSuggestions.title")}</p>
-      <ul role="listbox">
+    <div className="composer-popover composer-suggestions is-commands" aria-label={t("chat.slashSuggestions.aria")} id={listId}>
+      <p className="composer-popover-title" id={`${listId}-title`}>
+        {t("chat.slashSuggestions.title")}
+      </p>
+      <ul role="listbox" aria-labelledby={`${listId}-title`}>
         {commands.map((c, index) => (
-          <li key={c.id} role="option" aria-selected={index === active}>
-            <button
-              type="button"
-              tabIndex={-1}
-              className={`composer-suggestion is-command${index === active ? " is-active" : ""}`}
-              onMouseDown={(e) => {
-                e.preventDefault();
-                onPick(c);
-              }}
-              onMouseEnter={() => onHover(index)}
-            >
+          <li
+            key={c.id}
+            id={suggestionId(listId, index)}
+            role="option"
+            aria-selected={index === active}
+            className={`composer-suggestion is-command${index === active ? " is-active" : ""}`}
+            onMouseDown={(e) => {
+              e.preventDefault();
+              onPick(c);
+            }}
+            onMouseEnter={() => onHover(index)}
+          >
               <Avatar url={c.botAvatarUrl} name={c.name} />
               <span className="composer-command-text">
                 <span className="composer-suggestion-name">/{c.name}</span>
@@ -111,7 +132,6 @@ export function CommandSuggestionList({ commands, active, onPick, onHover }: Com
                 <code className="composer-command-syntax">{commandSyntax(c)}</code>
                 <span className="composer-command-description">{c.description}</span>
               </span>
-            </button>
           </li>
         ))}
       </ul>

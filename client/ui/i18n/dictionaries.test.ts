@@ -12,6 +12,11 @@ const ENGLISH_LEAVES_TO_TURKISH = [
 ];
 
 function placeholders(entry: unknown): string[] {
+  // A wording for one and one for many: each must take the other language's values.
+  if (typeof entry === "function" && "forms" in entry) {
+    const [one, other] = (entry as { forms: [string, string] }).forms.map(placeholders);
+    return one!.join() === other!.join() ? other! : ["(forms differ)"];
+  }
   return typeof entry === "string" ? [...entry.matchAll(/\{(\w+)\}/g)].map((m) => m[1]!).sort() : [];
 }
 

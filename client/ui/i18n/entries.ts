@@ -46,3 +46,12 @@ export function fill(template: string, values: TranslationValues | undefined, mi
 export function counted(template: string): Entry {
   return (values) => fill(template, values, "0");
 }
+
+/**
+ * English wordings that change for one: `count` picks between them ("1 member",
+ * "2 members"); absent counts read 0. Turkish nouns after a number stay singular.
+ */
+export function plural(one: string, other: string): Entry & { forms: readonly [string, string] } {
+  const entry = (values: TranslationValues) => fill(count(values["count"]) === "1" ? one : other, values, "0");
+  return Object.assign(entry, { forms: [one, other] as const });
+}

@@ -1,7 +1,7 @@
 import { useCallback } from "react";
 import { en, tr } from "./dictionaries";
 import { fill, type Dictionary, type Entry, type Locale, type TranslationValues } from "./entries";
-import { relativeTime, type DateInput } from "./format";
+import { formatNumber, relativeTime, type DateInput } from "./format";
 import { currentLocale, useLocale } from "./locale";
 
 /**
@@ -16,10 +16,21 @@ function lookup(dictionary: Dictionary, key: string): Entry | undefined {
   return Object.hasOwn(dictionary, key) ? dictionary[key] : undefined;
 }
 
+/** Numbers are written with the locale's marks ("1,234" in English, "1.234" in Turkish). */
+function localised(locale: Locale, values: TranslationValues | undefined): TranslationValues | undefined {
+  if (!values) return values;
+  const out: TranslationValues = {};
+  for (const [name, value] of Object.entries(values)) {
+    out[name] = typeof value === "number" && Number.isFinite(value) ? formatNumber(locale, value) : value;
+  }
+  return out;
+}
+
 export function translate(locale: Locale, key: string, values?: TranslationValues): string {
   const entry = lookup(DICTIONARIES[locale], key) ?? lookup(tr, key);
   if (entry === undefined) return key;
-  return typeof entry === "function" ? entry(values ?? {}) : fill(entry, values);
+  const shown = localised(locale, values);
+  return typeof entry === "function" ? entry(shown ?? {}) : fill(entry, shown);
 }
 
 /** Looks a key up in the effective locale of this moment (stores, services, toasts). */

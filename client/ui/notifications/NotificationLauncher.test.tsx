@@ -36,7 +36,8 @@ describe("notification launcher and centre", () => {
     render(<NotificationLauncher />);
     expect(document.querySelector(".notification-launcher-badge")?.textContent ?? null).toBe(badge);
     expect(launcher().classList.contains("is-attention")).toBe(count > 0);
-    expect(launcher().getAttribute("aria-label")).toBe("Open notifications");
+    // The count shown on the bell is part of its name, so a screen reader hears it too.
+    expect(launcher().getAttribute("aria-label")).toBe(badge === null ? "Open notifications" : `Open notifications, ${badge}`);
   });
 
   it("shows the empty state with mark-all disabled", () => {

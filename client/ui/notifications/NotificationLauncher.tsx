@@ -15,7 +15,7 @@ export function NotificationLauncher() {
       <button
         type="button"
         className={`server-dock-button notification-launcher${badge ? " is-attention" : ""}${open ? " is-active" : ""}`}
-        aria-label={t("notifications.center.open")}
+        aria-label={badge ? `${t("notifications.center.open")}, ${badge}` : t("notifications.center.open")}
         title={t("notifications.center.open")}
         aria-haspopup="dialog"
         aria-expanded={open}

@@ -47,8 +47,16 @@ describe("ProfileCard", () => {
 
   it("shows offline while the hub is down, whatever was chosen", () => {
     useRealtimeStore.getState().setStatus("error");
+    usePresenceStore.setState({ preference: "dnd" } as never);
     render(<ProfileCard />);
     expect(document.querySelector(".profile-avatar .presence-dot")?.classList.contains("is-offline")).toBe(true);
+    const presence = document.querySelector(".profile-presence-button")!;
+    expect(presence.classList.contains("is-offline")).toBe(true);
+    expect(presence.querySelector(".presence-dot")?.classList.contains("is-offline")).toBe(true);
+    expect(presence.textContent).toBe("Çevrim dışı");
+    // The menu still marks what was chosen, which returns with the connection.
+    fireEvent.click(presence);
+    expect(document.querySelector(".presence-menu")?.textContent).toContain("Meşgul ✓");
     const badge = document.querySelector(".profile-connection-badge")!;
     expect(badge.getAttribute("title")).toBe("Ping • bağlantı yok");
     expect(badge.classList.contains("is-offline")).toBe(true);

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { applyPresenceChoice, shownStatus } from "../../core/presence/presence";
 import { usePresenceStore } from "../../core/presence/presenceStore";
 import { useRealtimeStore } from "../../core/realtime/realtimeStore";
@@ -22,8 +22,11 @@ const PRESENCE_LABELS: Readonly<Record<Presence, string>> = {
   offline: "Çevrim dışı",
 };
 
+/** The chosen presence in its menu; the button shows what others see (offline while the hub is down). */
 function PresenceChooser() {
   const preference = usePresenceStore((s) => s.preference);
+  const shown = shownStatus(preference, useRealtimeStore((s) => s.status));
+  const trigger = useRef<HTMLButtonElement>(null);
   const location = useVoiceLocation()?.text ?? null;
   const [menu, setMenu] = useState<MenuPosition | null>(null);
   const [saving, setSaving] = useState(false);
@@ -32,12 +35,13 @@ function PresenceChooser() {
     setSaving(true);
     void applyPresenceChoice(value).finally(() => setSaving(false));
   };
-  const label = location ?? (saving ? "Kaydediliyor..." : PRESENCE_LABELS[preference]);
+  const label = location ?? (saving ? "Kaydediliyor..." : PRESENCE_LABELS[shown]);
   return (
     <>
       <button
+        ref={trigger}
         type="button"
-        className={`profile-presence-button is-${preference}${location ? " is-voice-active" : ""}`}
+        className={`profile-presence-button is-${shown}${location ? " is-voice-active" : ""}`}
         aria-haspopup="menu"
         aria-expanded={menu !== null}
         title={location ?? undefined}
@@ -46,11 +50,11 @@ function PresenceChooser() {
           setMenu((open) => (open ? null : { x: box.left, y: Math.max(8, box.top - 172) }));
         }}
       >
-        <span className={`presence-dot is-${preference}`} aria-hidden="true" />
+        <span className={`presence-dot is-${shown}`} aria-hidden="true" />
         <span className="profile-presence-text">{label}</span>
       </button>
       {menu && (
-        <ContextMenu at={menu} onClose={() => setMenu(null)} label={PRESENCE_LABELS[preference]} className="presence-menu">
+        <ContextMenu at={menu} onClose={() => setMenu(null)} label={PRESENCE_LABELS[preference]} className="presence-menu" anchor={trigger}>
           {PRESENCE_VALUES.map((value) => (
             <MenuItem key={value} onSelect={() => choose(value)}>
               <span className={`presence-dot is-${value}`} aria-hidden="true" />

@@ -16,8 +16,7 @@ export function ServerGlyph({ server, className }: { server: Server; className?:
   return server.iconUrl ? (
     <img className={className ? `${className} is-image` : "is-image"} src={server.iconUrl} alt="" draggable={false} />
   ) : (
-    <span className={className} aria-hidden="true">
-      {serverInitials(server.name)}
-    </span>
+    // The initials are a picture of the name (drawn from the attribute), so the button's name stays the server's name.
+    <span className={className ? `${className} is-initials` : "is-initials"} data-initials={serverInitials(server.name)} aria-hidden="true" />
   );
 }

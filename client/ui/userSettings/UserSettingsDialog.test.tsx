@@ -64,6 +64,14 @@ describe("settings dialog tabs", () => {
     expect(tabNames()).toEqual(server ? ["profile", "server", "audio", "security", "app"] : ["profile", "audio", "security", "app"]);
   });
 
+  it("keeps Server and the nickname card when opened from the friends area while a server is active", () => {
+    withServer();
+    useWorkspaceStore.getState().setActiveWorkspace("friends");
+    render(<UserSettingsDialog tab="profile" onClose={() => undefined} />);
+    expect(tabNames()).toEqual(["profile", "server", "audio", "security", "app"]);
+    expect(screen.getByText("Server nickname")).toBeTruthy();
+  });
+
   it("falls back to Profile when the active server goes away, and stays there", () => {
     withServer();
     render(<UserSettingsDialog tab="server" onClose={() => undefined} />);

@@ -1,6 +1,5 @@
 import { useEffect, useState } from "react";
 import { useServerStore } from "../../core/servers/serverStore";
-import { useWorkspaceStore } from "../../core/workspace/workspaceStore";
 import { useT } from "../i18n";
 import { Modal } from "../shell/Dialog/Modal";
 import { ApplicationTab } from "./app/ApplicationTab";
@@ -14,8 +13,8 @@ import "./userSettings.css";
 /** The user's own settings ("Control center"), opened on the tab asked for. */
 export function UserSettingsDialog({ tab, onClose }: { tab?: SettingsTab; onClose(): void }) {
   const t = useT();
-  const inServer = useWorkspaceStore((s) => s.activeWorkspace === "server");
-  const server = useServerStore((s) => (inServer ? (s.servers.find((x) => x.id === s.activeServerId) ?? null) : null));
+  // The active server stays active in the friends area, and so does its tab.
+  const server = useServerStore((s) => s.servers.find((x) => x.id === s.activeServerId) ?? null);
   const [requested, setRequested] = useState<SettingsTab | undefined>(tab);
   const current = shownTab(requested, server !== null);
   // The active server going away leaves the user on "Profile", not back on "Server" later.
@@ -24,7 +23,7 @@ export function UserSettingsDialog({ tab, onClose }: { tab?: SettingsTab; onClos
   }, [requested, current]);
 
   return (
-    <Modal onClose={onClose} className="user-settings-shell" labelledBy="user-settings-title">
+    <Modal onClose={onClose} className="user-settings-shell settings-modal-shell" labelledBy="user-settings-title">
       <nav className="user-settings-nav">
         <p className="modal-kicker">{t("settings.kicker")}</p>
         <h2 id="user-settings-title" className="modal-title">

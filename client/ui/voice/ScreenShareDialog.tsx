@@ -1,3 +1,4 @@
+import { hostBridge } from "../../core/host/bridge";
 import { useServerStore } from "../../core/servers/serverStore";
 import { useVoiceStore, type ScreenSharePreferences } from "../../core/voiceLink/voiceStore";
 import { Modal } from "../shell/Dialog/Modal";
@@ -57,6 +58,8 @@ export function ScreenShareDialog({ onClose }: { onClose(): void }) {
         {t("screenShare.modal.title")}
       </h2>
       <p className="modal-body">{t("screenShare.modal.body")}</p>
+      {/* The desktop app's web engine offers no picker: a share is always the whole screen. */}
+      {hostBridge() && <p className="share-note">{t("screenShare.modal.wholeScreenOnly")}</p>}
 
       <section className="share-section">
         <div className="share-section-head">

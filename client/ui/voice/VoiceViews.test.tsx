@@ -155,6 +155,23 @@ describe("profile card voice controls", () => {
     expect(button("Ekran paylaşımı").title).toBe("Bu kanalda yayın açma iznin yok");
   });
 
+  it("in the desktop app the share dialog says the whole screen is shared, in both languages", () => {
+    connect("v1", [person("me")]);
+    render(<Card />);
+    fireEvent.click(button("Ekran paylaşımı"));
+    expect(text()).not.toContain("whole screen");
+    fireEvent.click(button("Close"));
+    vi.stubGlobal("__VESMORO_HOST__", {});
+    try {
+      fireEvent.click(button("Ekran paylaşımı"));
+      expect(text()).toContain("The desktop app shares your whole screen; choosing a single window is not available here.");
+      act(() => useSettingsStore.setState({ localePreference: "tr" } as never));
+      expect(text()).toContain("Masaüstü uygulaması ekranının tamamını paylaşır; burada tek bir pencere seçilemez.");
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("offer no stream buttons in a conversation call", () => {
     useVoiceStore.getState().setActiveConversation("c1");
     render(<Card />);

@@ -18,7 +18,9 @@ constexpr const char* kUsage =
     "  --janus PATH               Janus executable (default janus)\n"
     "  --janus-rtp-ports MIN-MAX  Janus's RTP port range (default 20000-40000)\n"
     "  --janus-ice-enforce LIST   interfaces or addresses Janus may use for ICE\n"
-    "  --janus-debug-level N      Janus log level 0-7 (default 3)\n";
+    "  --janus-debug-level N      Janus log level 0-7 (default 3)\n"
+    "  --janus-keepalive-seconds N  keep-alive period of the Janus session; no answer\n"
+    "                             within it means Janus hangs and is restarted (default 10)\n";
 
 ParsedOptions fail(const std::string& message) { return {std::nullopt, message + "\n" + kUsage, true}; }
 
@@ -97,6 +99,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const char* (*g
     } else if (a == "--janus-debug-level") {
       if (v.size() != 1 || v[0] < '0' || v[0] > '7') return fail("--janus-debug-level needs 0-7");
       o.janus.debugLevel = v[0] - '0';
+    } else if (a == "--janus-keepalive-seconds") {
+      unsigned seconds = 0;
+      auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+      if (ec != std::errc() || ptr != v.data() + v.size() || seconds < 1 || seconds > 25)
+        return fail("--janus-keepalive-seconds needs 1-25");
+      o.janus.keepAliveSeconds = static_cast<int>(seconds);
     } else {
       return fail("unknown option: " + a);
     }

@@ -11,8 +11,8 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
-Client::Client(asio::io_context& io, std::string host, std::uint16_t port)
-    : io_(io), host_(std::move(host)), port_(port), ws_(io), keepAlive_(io) {}
+Client::Client(asio::io_context& io, std::string host, std::uint16_t port, std::chrono::milliseconds keepAlive)
+    : io_(io), host_(std::move(host)), port_(port), ws_(io), keepAlive_(io), keepAliveEvery_(keepAlive) {}
 
 std::string Client::errorOf(const json& reply) {
   if (reply.value("janus", "") == "error") {
@@ -107,6 +107,7 @@ void Client::read() {
 }
 
 void Client::dispatch(const json& message) {
+  heardSinceKeepAlive_ = true;
   const auto kind = message.value("janus", "");
   if (kind == "ack") return;  // the real answer follows as an event with the same transaction
   const auto transaction = message.value("transaction", "");
@@ -121,10 +122,24 @@ void Client::dispatch(const json& message) {
 }
 
 void Client::keepAlive() {
-  keepAlive_.expires_after(std::chrono::seconds(20));
+  keepAlive_.expires_after(keepAliveEvery_);
   keepAlive_.async_wait([self = shared_from_this()](beast::error_code ec) {
     if (ec || !self->open_) return;
+    self->heardSinceKeepAlive_ = false;
+    // Janus acknowledges every keep-alive at once; the ack is what we wait for.
     self->send({{"janus", "keepalive"}}, nullptr);
+    self->checkAnswered();
+  });
+}
+
+void Client::checkAnswered() {
+  keepAlive_.expires_after(keepAliveEvery_);
+  keepAlive_.async_wait([self = shared_from_this()](beast::error_code ec) {
+    if (ec || !self->open_) return;
+    if (!self->heardSinceKeepAlive_) {
+      std::cerr << "janus did not answer a keep-alive" << std::endl;
+      return self->fail();
+    }
     self->keepAlive();
   });
 }

@@ -4,6 +4,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -23,7 +24,9 @@ class Client : public std::enable_shared_from_this<Client> {
  public:
   using Reply = std::function<void(const json& message)>;
 
-  Client(boost::asio::io_context& io, std::string host, std::uint16_t port);
+  /// `keepAlive`: how often the session is kept alive, and how long an answer may take.
+  Client(boost::asio::io_context& io, std::string host, std::uint16_t port,
+         std::chrono::milliseconds keepAlive = std::chrono::seconds(10));
 
   /// Connects, creates the Janus session and starts its keep-alive. `done(false)` when any step fails.
   void start(std::function<void(bool ok)> done);
@@ -39,7 +42,7 @@ class Client : public std::enable_shared_from_this<Client> {
 
   /// Events Janus sends without one of our transactions (publishers, talking, hangup…).
   std::function<void(std::uint64_t handle, const json& event)> onEvent;
-  /// The connection ended (Janus died or closed it).
+  /// The connection ended (Janus died, closed it, or stopped answering while holding it).
   std::function<void()> onClosed;
 
   /// The plugin's own error inside a reply, or empty when there is none.
@@ -51,6 +54,7 @@ class Client : public std::enable_shared_from_this<Client> {
   void read();
   void dispatch(const json& message);
   void keepAlive();
+  void checkAnswered();
   void fail();
 
   boost::asio::io_context& io_;
@@ -66,6 +70,10 @@ class Client : public std::enable_shared_from_this<Client> {
   std::uint64_t nextTransaction_ = 1;
   std::map<std::string, Reply> pending_;
   boost::asio::steady_timer keepAlive_;
+  std::chrono::milliseconds keepAliveEvery_;
+  // Anything Janus sent since the last keep-alive went out; a socket that is
+  // open but silent is a hung Janus.
+  bool heardSinceKeepAlive_ = true;
 };
 
 }  // namespace vesmoro::media::janus

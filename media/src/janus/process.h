@@ -17,6 +17,9 @@ struct ProcessOptions {
   std::string iceEnforceList;  // empty: Janus picks the interfaces
   std::filesystem::path pluginDir = "/usr/lib/x86_64-linux-gnu/janus";
   int debugLevel = 3;
+  /// How often the Janus session is kept alive; a keep-alive left unanswered
+  /// this long again means Janus hangs, and it is then treated as lost.
+  int keepAliveSeconds = 10;
 };
 
 /// The generated Janus configuration files, name -> content. Only the VideoRoom

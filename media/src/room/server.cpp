@@ -48,7 +48,8 @@ void MediaServer::start(std::function<void(bool)> ready) {
 
 void MediaServer::connectJanus(int attemptsLeft) {
   const auto gen = generation_;
-  auto client = std::make_shared<janus::Client>(io_, "127.0.0.1", process_.wsPort());
+  auto client = std::make_shared<janus::Client>(io_, "127.0.0.1", process_.wsPort(),
+                                                std::chrono::seconds(options_.janus.keepAliveSeconds));
   client->start([this, client, gen, attemptsLeft](bool ok) {
     if (gen != generation_ || stopping_) return client->close();
     if (!ok) {
@@ -91,8 +92,12 @@ void MediaServer::janusLost(const char* why) {
   // Every call in progress lost its media: tell each participant and end it cleanly.
   auto rooms = std::move(rooms_);
   rooms_.clear();
+  auto waiters = std::move(roomWaiters_);
   roomWaiters_.clear();
   handles_.clear();
+  // Joins still waiting for their room are answered too (they see the new generation and refuse).
+  for (auto& [name, list] : waiters)
+    for (auto& w : list) w(nullptr);
   for (auto& [name, room] : rooms) {
     for (auto& p : room->participants) {
       if (p->gone) continue;

@@ -69,6 +69,7 @@ HandlerResult pin(Context&, Request&);
 HandlerResult unpin(Context&, Request&);
 HandlerResult search(Context&, Request&);
 HandlerResult forward(Context&, Request&);
+HandlerResult report(Context&, Request&);
 HandlerResult attachmentSession(Context&, Request&);
 HandlerResult attachmentUrl(Context&, Request&);
 HandlerResult vote(Context&, Request&);

@@ -1,4 +1,4 @@
-// Pins, search and forwarding of channel messages.
+// Pins, search, forwarding and reports of channel messages.
 #include <algorithm>
 #include <set>
 
@@ -15,10 +15,12 @@ namespace vesmoro::chat::messages {
 namespace {
 
 using nlohmann::json;
+using http::Response;
 
 constexpr int kPinLimit = 50;
 constexpr int kSearchPage = 25;
 constexpr size_t kMaxForwardTargets = 5;
+constexpr size_t kReportReasonMax = 500;
 
 HandlerResult setPinned(Context& ctx, Request& req, bool pinned) {
   VES_TRY(auto row, ctx.db->transaction([&](store::Connection& c) -> Result<MessageRow> {
@@ -67,6 +69,27 @@ HandlerResult pins(Context& ctx, Request& req) {
 
 HandlerResult pin(Context& ctx, Request& req) { return setPinned(ctx, req, true); }
 HandlerResult unpin(Context& ctx, Request& req) { return setPinned(ctx, req, false); }
+
+HandlerResult report(Context& ctx, Request& req) {
+  const auto me = req.userId();
+  VES_TRY(auto body, req.jsonObject());
+  VES_TRY(auto reason, http::optionalString(body, "reason", "messages.request_invalid"));
+  if (reason && charCount(*reason) > kReportReasonMax)
+    return ApiError::badRequest("messages.report_reason_too_long", "The report reason must be 500 characters or fewer.");
+  VES_CHECK(ctx.db->transaction([&](store::Connection& c) -> Status {
+    VES_TRY(auto a, readableChannel(c, req.param("channel"), me));
+    VES_TRY(auto m, liveMessage(c, a.channel.id, req.param("message")));
+    if (m.authorId == me)
+      return ApiError::badRequest("messages.self_report_forbidden", "You cannot report your own message.");
+    if (c.query("SELECT 1 FROM message_reports WHERE message_id = ? AND reporter_id = ?", m.id, me).step())
+      return ApiError::conflict("messages.report_already_exists", "You have already reported this message.");
+    auto note = reason ? trimText(*reason) : std::string();
+    c.run("INSERT INTO message_reports (id, message_id, reporter_id, reason, created_at) VALUES (?, ?, ?, ?, ?)",
+          crypto::newUuid(), m.id, me, note.empty() ? std::nullopt : std::optional<std::string>(note), clock::nowMs());
+    return {};
+  }));
+  return Response::noContent();
+}
 
 HandlerResult search(Context& ctx, Request& req) {
   std::string q = trimText(req.queryValue("q").value_or(""));

@@ -145,6 +145,7 @@ void registerRoutes(http::Router& router, app::Services& services) {
   bind("PUT", M + "/pin", messages::pin);
   bind("DELETE", M + "/pin", messages::unpin);
   bind("POST", M + "/forward", messages::forward);
+  bind("POST", M + "/report", messages::report);
   bind("POST", M + "/poll/votes", messages::vote);
   bind("GET", M + "/attachments/{attachment:uuid}/access-url", messages::attachmentUrl);
   bind("DELETE", M + "/reactions", messages::clearReactions);

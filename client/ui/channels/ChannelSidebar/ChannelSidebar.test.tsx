@@ -150,6 +150,18 @@ describe("ChannelSidebar voice occupants", () => {
     expect(count("w")).toBe("1");
   });
 
+  it("right-clicking a member among the occupants opens the member menu for them", async () => {
+    const { useMemberOverlays } = await import("../../members/memberOverlays");
+    useVoiceStore.getState().setChannelParticipantsSnapshot(["v", "w"], { v: [person("ada", "ada"), person("x", "Xena")] });
+    render(<ChannelSidebar server={server as never} />);
+    fireEvent.contextMenu(document.querySelector('.voice-mini-user[data-user-id="ada"]')!, { clientX: 40, clientY: 60 });
+    expect(useMemberOverlays.getState().menu).toEqual({ serverId: "s1", userId: "ada", x: 40, y: 60, source: "member-list" });
+    act(() => useMemberOverlays.getState().closeMenu());
+    // Someone who is no member here (left the server meanwhile) has no member menu.
+    fireEvent.contextMenu(document.querySelector('.voice-mini-user[data-user-id="x"]')!, { clientX: 40, clientY: 60 });
+    expect(useMemberOverlays.getState().menu).toBeNull();
+  });
+
   it("in the user's own channel the live list, speaking and mute states show, and the row reads Connected", () => {
     useVoiceStore.getState().setActiveChannel("v");
     useVoiceStore.getState().setParticipants([

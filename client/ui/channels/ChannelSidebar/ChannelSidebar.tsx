@@ -83,7 +83,7 @@ function ServerHeader({ server, trigger, onToggle, onMenu }: HeaderProps) {
         ref={trigger}
         className="channel-server-trigger"
         aria-haspopup="menu"
-        aria-label={t("channelSidebar.serverMenuAria")}
+        aria-label={`${server.name}, ${t("channelSidebar.serverMenuAria")}`}
         onClick={(e) => {
           const box = e.currentTarget.getBoundingClientRect();
           onToggle(clampMenu(box.left + 8, box.bottom + 4, 236, 260));

@@ -7,6 +7,7 @@ import { useAuthStore } from "../../../core/session/authStore";
 import { isMemberLocallyMuted, useSettingsStore } from "../../../core/settings/settingsStore";
 import { channelOccupants, useVoiceStore, type LiveParticipant } from "../../../core/voiceLink/voiceStore";
 import { useT } from "../../i18n";
+import { useMemberOverlays } from "../../members/memberOverlays";
 import { useVoiceMemberDrag, type VoiceMemberDrag } from "./useVoiceMemberDrag";
 
 const NO_MEMBERS: readonly ServerMember[] = [];
@@ -56,6 +57,14 @@ function OccupantRow({ serverId, channelId, person, member, own, draggable, pend
       data-channel-id={channelId}
       title={draggable ? t("channelSidebar.voice.dragToMove") : undefined}
       onPointerDown={draggable ? onPress : undefined}
+      onContextMenu={
+        member
+          ? (e) => {
+              e.preventDefault();
+              useMemberOverlays.getState().openMenu({ serverId, userId: person.userId, x: e.clientX, y: e.clientY, source: "member-list" });
+            }
+          : undefined
+      }
     >
       <Avatar url={avatar} name={name} />
       <span className="voice-mini-name">{name}</span>

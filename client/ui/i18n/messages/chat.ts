@@ -1,4 +1,4 @@
-import { family } from "../entries";
+import { family, plural } from "../entries";
 
 /** Text channel view: timeline, panels, dialogs and composer. */
 export const chat = family({
@@ -16,7 +16,7 @@ export const chat = family({
     clear: ["Clear search", "Aramayı temizle"],
     kicker: ["Search", "Arama"],
     panelTitle: ["Search this channel", "Bu kanalda ara"],
-    resultsCount: ["{count} results", "{count} sonuç"],
+    resultsCount: [plural("{count} result", "{count} results"), "{count} sonuç"],
     minChars: ["Type at least 3 characters.", "En az 3 karakter yaz."],
     closeAria: ["Close search", "Aramayı kapat"],
     authorFilter: ["Author filter", "Yazar filtresi"],
@@ -34,7 +34,7 @@ export const chat = family({
     title: ["Pinned messages", "Sabitlenmiş mesajlar"],
     kicker: ["Pinned", "Sabitlenenler"],
     panelTitle: ["Channel pins", "Kanal sabitlemeleri"],
-    count: ["{count} pinned messages", "{count} sabitlenmiş mesaj"],
+    count: [plural("{count} pinned message", "{count} pinned messages"), "{count} sabitlenmiş mesaj"],
     closeAria: ["Close pins panel", "Sabitlemeler panelini kapat"],
     loading: ["Loading pinned messages...", "Sabitlenmiş mesajlar yükleniyor..."],
     errorTitle: ["Pins could not be opened", "Sabitlemeler açılamadı"],
@@ -55,6 +55,12 @@ export const chat = family({
     ],
   },
   "chat.": {
+    timelineAria: [
+      "Messages. The arrow keys move between messages; Tab reaches a message's actions.",
+      "Mesajlar. Ok tuşları mesajlar arasında gezer; Tab bir mesajın eylemlerine ulaşır.",
+    ],
+    actionsAria: ["Message actions", "Mesaj eylemleri"],
+    newMessageAnnounce: ["New message from {author}: {text}", "{author} kullanıcısından yeni mesaj: {text}"],
     attachFile: ["Attach file", "Dosya ekle"],
     gifComingSoon: ["GIF picker coming soon.", "GIF seçici yakında geliyor."],
     linkLabel: ["Link", "Bağlantı"],
@@ -73,7 +79,7 @@ export const chat = family({
     emoji: ["Emoji", "Emoji"],
     sending: ["Sending message", "Mesaj gönderiliyor"],
     send: ["Send message", "Mesaj gönder"],
-    replyAttachments: ["{count} files", "{count} dosya"],
+    replyAttachments: [plural("{count} file", "{count} files"), "{count} dosya"],
     pinsLoadFailed: ["Pinned messages could not be loaded.", "Sabitlenmiş mesajlar yüklenemedi."],
     searchLoadFailed: ["Search results could not be loaded.", "Arama sonuçları yüklenemedi."],
     searchLoadMoreFailed: ["More search results could not be loaded.", "Daha fazla arama sonucu yüklenemedi."],
@@ -130,7 +136,7 @@ export const chat = family({
     multipleChoice: ["Multiple choice", "Çoklu seçim"],
     closesAt: ["Closes: {date}", "Kapanış: {date}"],
     closed: ["Closed", "Kapandı"],
-    totalVoters: ["{count} voters", "{count} kişi oy verdi"],
+    totalVoters: [plural("{count} voter", "{count} voters"), "{count} kişi oy verdi"],
     voteFailed: ["Could not record vote.", "Oy kaydedilemedi."],
     createFailed: ["Could not create poll.", "Anket oluşturulamadı."],
     "composer.openButton": ["Create poll", "Anket oluştur"],
@@ -200,13 +206,20 @@ export const chat = family({
   },
   "chat.reaction.": {
     emojiFallback: ["emoji", "emoji"],
-    count: ["{count} reactions", "{count} tepki"],
+    count: [plural("{count} reaction", "{count} reactions"), "{count} tepki"],
     removeOwn: ["Remove my reaction", "Tepkimi kaldır"],
     clearAll: ["Clear all reactions", "Tüm tepkileri temizle"],
     usersTitle: ["People who reacted", "Tepki verenler"],
     usersLoading: ["Loading people who reacted...", "Tepki verenler yükleniyor..."],
     usersEmpty: ["There are no users to show for this reaction.", "Bu tepki için gösterilecek kullanıcı yok."],
     remove: ["Remove", "Kaldır"],
+  },
+  "chat.reactionTray.": {
+    pillAria: [plural("Reacted with {emoji}, {count} person", "Reacted with {emoji}, {count} people"), "{emoji} ile tepki verildi, {count} kişi"],
+    detailsAria: ["See who reacted with {emoji}", "{emoji} tepkisini görüntüle"],
+    detailsTitle: ["Who reacted", "Kimler tepki verdi"],
+    add: ["Add reaction", "Tepki ekle"],
+    dialogFallbackTitle: ["Reaction details", "Tepki detayları"],
   },
   "chat.reactionPicker.": {
     title: ["Pick a reaction", "Bir tepki seç"],

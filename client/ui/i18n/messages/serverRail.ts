@@ -1,4 +1,4 @@
-import { family } from "../entries";
+import { family, plural } from "../entries";
 
 /** Server rail, create-or-join, leave-or-delete and the invite dialog. */
 export const serverRail = family({
@@ -95,7 +95,7 @@ export const serverRail = family({
     preparingBody: ["The invite link is being prepared...", "Davet bağlantısı hazırlanıyor..."],
     chipUnlimited: ["Permanent", "Kalıcı"],
     chip24h: ["24 hours", "24 saat"],
-    maxUses: ["{count} uses", "{count} kullanım"],
+    maxUses: [plural("{count} use", "{count} uses"), "{count} kullanım"],
     unlimitedUses: ["Unlimited uses", "Sınırsız kullanım"],
     toggleTitle: ["Permanent invite", "Kalıcı davet"],
     toggleBody: [

@@ -1,4 +1,4 @@
-import { family, text, type TranslationValues } from "../entries";
+import { family, plural, text, type TranslationValues } from "../entries";
 
 function updating(title: string) {
   return (values: TranslationValues) => {
@@ -117,8 +117,8 @@ export const shell = family({
     settings: ["Settings", "Ayarlar"],
     system: ["System", "Sistem"],
     unknown: ["Unknown", "Bilinmiyor"],
-    membersCount: ["{count} members", "{count} üye"],
-    peopleCount: ["{count} people", "{count} kişi"],
+    membersCount: [plural("{count} member", "{count} members"), "{count} üye"],
+    peopleCount: [plural("{count} person", "{count} people"), "{count} kişi"],
     updatedAt: ["Updated {value}", "{value} tarihinde güncellendi"],
     loadMore: ["Load more", "Daha fazla yükle"],
     download: ["Download", "İndir"],
@@ -209,7 +209,7 @@ export const shell = family({
     empty: ["No results.", "Sonuç yok."],
     unknown: ["Untitled conversation", "Adsız sohbet"],
     directDmDetail: ["Direct message", "Doğrudan mesaj"],
-    groupDmDetail: ["Group with {count} members", "{count} üyeli grup"],
+    groupDmDetail: [plural("Group with {count} member", "Group with {count} members"), "{count} üyeli grup"],
     navigate: ["navigate", "gezin"],
     open: ["open", "aç"],
     close: ["close", "kapat"],

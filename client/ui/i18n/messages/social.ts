@@ -1,4 +1,4 @@
-import { family } from "../entries";
+import { family, plural } from "../entries";
 
 // The old requests panel and the conversation panel share their request and shared-server texts.
 const REQUESTS_AND_SHARED = {
@@ -9,7 +9,7 @@ const REQUESTS_AND_SHARED = {
   outgoingCount: ["{count} sent requests", "{count} gönderilen istek"],
   selectedKicker: ["Selected person", "Seçilen kişi"],
   sharedServersTitle: ["Shared servers", "Ortak sunucular"],
-  sharedServerMembers: ["{count} people", "{count} kişi"],
+  sharedServerMembers: [plural("{count} person", "{count} people"), "{count} kişi"],
   noSharedServerFriend: [
     "You do not currently have a shared server with this friend.",
     "Bu arkadaşınla şu anda ortak bir sunucun yok.",
@@ -46,7 +46,7 @@ export const social = family({
   "social.friendsSidebar.": {
     kicker: ["Friends", "Arkadaşlar"],
     title: ["Your friends", "Arkadaşların"],
-    subtitle: ["{count} friends on your list", "Listende {count} arkadaş var"],
+    subtitle: [plural("{count} friend on your list", "{count} friends on your list"), "Listende {count} arkadaş var"],
     emptySubtitle: ["Your friends will gather here.", "Arkadaşların burada toplanacak."],
     searchPlaceholder: ["Search friends", "Arkadaşlarda ara"],
     searchAria: ["Search friends", "Arkadaşlarda ara"],
@@ -299,7 +299,7 @@ export const social = family({
     mutedSuffix: [" / muted", " / sessizde"],
     directConversation: ["Direct conversation", "Doğrudan sohbet"],
     newConversation: ["New conversation", "Yeni sohbet"],
-    groupSubtitle: ["{count} members / group chat", "{count} üye / grup sohbeti"],
+    groupSubtitle: [plural("{count} member / group chat", "{count} members / group chat"), "{count} üye / grup sohbeti"],
     directSubtitle: ["Direct message line with @{username}", "@{username} ile doğrudan mesaj hattı"],
     newSubtitle: ["New direct message with @{username}", "@{username} ile yeni doğrudan mesaj"],
     defaultSubtitle: ["Conversation details", "Sohbet ayrıntıları"],

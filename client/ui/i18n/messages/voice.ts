@@ -1,4 +1,4 @@
-import { family } from "../entries";
+import { family, plural } from "../entries";
 
 /** Voice views, voice service notices, screen sharing and camera. */
 export const voice = family({
@@ -55,7 +55,7 @@ export const voice = family({
     remoteTitle: ["{name} is live", "{name} yayında"],
     fullscreenOff: ["Normal view", "Normal görünüm"],
     fullscreenOn: ["Fullscreen", "Tam ekran"],
-    peopleChip: ["Voice channel: {count} people", "Ses kanalı: {count} kişi"],
+    peopleChip: [plural("Voice channel: {count} person", "Voice channel: {count} people"), "Ses kanalı: {count} kişi"],
     liveChip: ["Live", "Canlı"],
     returnChat: ["Back to chat", "Sohbete dön"],
     waitingKicker: ["Waiting for stream", "Yayın bekleniyor"],
@@ -136,6 +136,10 @@ export const voice = family({
     body: [
       "Choose the quality of your stream before you start, or change it while you are live.",
       "Yayına başlamadan önce kaliteyi seç veya yayındayken değiştir.",
+    ],
+    wholeScreenOnly: [
+      "The desktop app shares your whole screen; choosing a single window is not available here.",
+      "Masaüstü uygulaması ekranının tamamını paylaşır; burada tek bir pencere seçilemez.",
     ],
     statusTitle: ["Status", "Durum"],
     connectedTo: ["Connected channel: {name}", "Bağlı kanal: {name}"],

@@ -6,10 +6,24 @@ import type { Role, Server, ServerMember } from "../../../core/records/types";
 import { useServerStore } from "../../../core/servers/serverStore";
 import { useAuthStore } from "../../../core/session/authStore";
 import { useT } from "../../i18n";
-import { FIRST_DRAW, footerLabel, memberRows, nextStep, wantsMore, withOwnPresence, type DirectoryView } from "../model/memberList";
+import { FIRST_DRAW, footerLabel, memberRows, nextStep, wantsMore, withOwnPresence, type DirectoryView, type ListRow } from "../model/memberList";
 import { loadMoreMembers } from "../personActions";
 import { MemberRow } from "./MemberRow";
 import "../members.css";
+
+type TitleRow = Extract<ListRow, { kind: "title" }>;
+type PersonRow = Extract<ListRow, { kind: "member" }>;
+
+/** The flat rows as groups, so each group is a list of its own named by its title. */
+function groupRows(rows: readonly ListRow[]): { title: TitleRow | null; members: PersonRow[] }[] {
+  const groups: { title: TitleRow | null; members: PersonRow[] }[] = [];
+  for (const row of rows) {
+    if (row.kind === "title") groups.push({ title: row, members: [] });
+    else if (groups.length === 0) groups.push({ title: null, members: [row] });
+    else groups[groups.length - 1]!.members.push(row);
+  }
+  return groups;
+}
 
 const NO_MEMBERS: readonly ServerMember[] = [];
 const NO_ROLES: readonly Role[] = [];
@@ -73,18 +87,21 @@ export function MemberList({ server }: { server: Server }) {
   const footer = footerLabel(view);
   return (
     <aside className="member-list" aria-label={server.name} ref={panel} onScroll={check}>
-      <div role="list">
-        {rows.map((row) =>
-          row.kind === "title" ? (
-            <h2 key={row.key} className="member-group-title">
-              {row.isRole ? row.title : t(row.title)}
-              {row.count !== null && ` — ${row.count}`}
+      {groupRows(rows).map(({ title, members: people }, i) => (
+        <section key={title?.key ?? i} className="member-group" aria-label={title ? (title.isRole ? title.title : t(title.title)) : undefined}>
+          {title && (
+            <h2 className="member-group-title">
+              {title.isRole ? title.title : t(title.title)}
+              {title.count !== null && ` — ${title.count}`}
             </h2>
-          ) : (
-            <MemberRow key={row.key} serverId={server.id} member={row.member} roles={roles} />
-          ),
-        )}
-      </div>
+          )}
+          <div role="list">
+            {people.map((row) => (
+              <MemberRow key={row.key} serverId={server.id} member={row.member} roles={roles} />
+            ))}
+          </div>
+        </section>
+      ))}
       {footer && (
         <button type="button" className="button is-ghost is-small member-list-more" disabled={footer === "common.loading"} onClick={() => step(true)}>
           {t(footer)}

@@ -5,6 +5,7 @@ import { isMemberLocallyMuted, useSettingsStore } from "../../../core/settings/s
 import { useT } from "../../i18n";
 import { rectOf, useMemberOverlays } from "../memberOverlays";
 import { MemberAvatar } from "../parts/MemberAvatar";
+import { useReadableInk } from "../../styles/ink";
 
 interface Props {
   serverId: string;
@@ -17,7 +18,7 @@ export const MemberRow = memo(function MemberRow({ serverId, member, roles }: Pr
   const t = useT();
   const locallyMuted = useSettingsStore((s) => isMemberLocallyMuted(s, serverId, member.userId));
   const name = shownName(member);
-  const color = memberColor(member, roles);
+  const color = useReadableInk(memberColor(member, roles));
   const status = member.isMuted ? t("members.status.serverMuted") : locallyMuted ? t("members.status.localMuted") : t(`presence.${member.status}`);
   const openPopout = (el: HTMLElement) =>
     useMemberOverlays.getState().openPopout({ serverId, userId: member.userId, anchor: rectOf(el), source: "member-list" });

@@ -147,7 +147,7 @@ function OpenMenu({ request }: { request: MenuRequest }) {
     ),
   };
   return (
-    <ContextMenu at={at} onClose={close} className="member-menu" label={name}>
+    <ContextMenu at={at} onClose={close} className="member-menu member-context-menu" label={name}>
       <div ref={holder} className="member-menu-body" data-user-id={member.userId}>
         {model.social.map((item) => social[item]())}
         {model.social.length > 0 && (model.localAudio || model.moderation.length > 0) && <MenuSeparator />}

@@ -5,9 +5,11 @@ import type { Server, ServerMember } from "../../../core/records/types";
 import { memberVolume, isMemberLocallyMuted, useSettingsStore } from "../../../core/settings/settingsStore";
 import { toast } from "../../../core/toast/toastStore";
 import { useT } from "../../i18n";
+import { readableInk, useInkScheme } from "../../styles/ink";
 
 /** Every role the user may grant, toggled one at a time and saved at once. */
 export function RolesSubmenu({ ctx, member }: { ctx: ActorContext; member: ServerMember }) {
+  const scheme = useInkScheme();
   const t = useT();
   const [pending, setPending] = useState<string | null>(null);
   const toggle = (roleId: string) => {
@@ -24,7 +26,7 @@ export function RolesSubmenu({ ctx, member }: { ctx: ActorContext; member: Serve
           <label key={role.id} className={`member-role-option${pending !== null && pending !== role.id ? " is-disabled" : ""}`}>
             <input type="checkbox" checked={held} disabled={pending !== null} onChange={() => toggle(role.id)} />
             <span className="member-role-swatch" style={role.colorHex ? { background: role.colorHex } : undefined} aria-hidden="true" />
-            <span className="member-role-name" style={role.colorHex ? { color: role.colorHex } : undefined}>
+            <span className="member-role-name" style={role.colorHex ? { color: readableInk(role.colorHex, scheme) } : undefined}>
               {role.name}
             </span>
             <span className="member-role-state">{pending === role.id ? "…" : held ? t("moderation.menu.roleEnabled") : ""}</span>

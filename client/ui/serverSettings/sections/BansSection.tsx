@@ -13,7 +13,7 @@ function banOrder(a: Ban, b: Ban): number {
 export function BansSection({ serverId }: { serverId: string }) {
   const t = useT();
   const locale = useLocale();
-  const [bans, setBans] = useLoadedList(() => serverApi.getBans(serverId), "serverSettings.bansLoadFailed");
+  const [bans, setBans] = useLoadedList(serverId, () => serverApi.getBans(serverId), "serverSettings.bansLoadFailed");
   const [busy, run] = useBusy();
   const b = (k: string, v?: Record<string, string | number>) => t(`serverSettings.bans.${k}`, v);
   const when = (iso: string) => formatDateTime(locale, iso);

@@ -150,7 +150,7 @@ function OwnEmoji({ serverId, emoji, onSaved, onDeleted }: { serverId: string; e
 export function EmojisSection({ serverId }: { serverId: string }) {
   const t = useT();
   const e = (k: string) => t(`serverSettings.emojis.${k}`);
-  const [list, setList] = useLoadedList(() => serverApi.getEmojis(serverId), "serverSettings.emojisLoadFailed");
+  const [list, setList] = useLoadedList(serverId, () => serverApi.getEmojis(serverId), "serverSettings.emojisLoadFailed");
   const { own, external } = splitEmojis(list ?? []);
   return (
     <>

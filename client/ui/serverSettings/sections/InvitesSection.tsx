@@ -44,7 +44,7 @@ export function InvitesSection({ serverId }: { serverId: string }) {
   const [latest, setLatest] = useState<Invite | null>(null);
   const [busy, run] = useBusy();
   const [copied, copy] = useCopied();
-  const [history, setHistory] = useLoadedList(() => serverApi.getInvites(serverId), "serverSettings.invitesLoadFailed", canManage);
+  const [history, setHistory] = useLoadedList(serverId, () => serverApi.getInvites(serverId), "serverSettings.invitesLoadFailed", canManage);
   const i = (k: string, v?: Record<string, string | number>) => t(`serverSettings.invites.${k}`, v);
   const kind = canManage && permanent ? "unlimited" : "24h";
 

@@ -7,6 +7,7 @@ import { compareText } from "../../../core/text/collation";
 import { toast } from "../../../core/toast/toastStore";
 import { lowerForSearch, useLocale, useT } from "../../i18n";
 import { SectionHeader, useActor, useBusy, useMembers, useRoles } from "./shared";
+import { readableInk, useInkScheme } from "../../styles/ink";
 
 const PRESET_KEYS: Record<number, string> = { 30: "30m", 60: "1h", 360: "6h", 1440: "24h", 4320: "3d", 10080: "7d" };
 
@@ -125,6 +126,7 @@ export function MembersSection({ serverId }: { serverId: string }) {
   const roles = useRoles(serverId);
   const [query, setQuery] = useState("");
   const [open, setOpen] = useState<string | null>(null);
+  const scheme = useInkScheme();
   if (!actor) return null;
   const shown = filterMembers(members, query, (s) => lowerForSearch(locale, s));
   const sorted = sortRoles(roles).filter((r) => !r.isSystemDefault);
@@ -150,7 +152,7 @@ export function MembersSection({ serverId }: { serverId: string }) {
                     {sorted
                       .filter((r) => m.roleIds.includes(r.id))
                       .map((r) => (
-                        <span key={r.id} className="settings-chip is-role" style={r.colorHex ? { color: r.colorHex } : undefined}>
+                        <span key={r.id} className="settings-chip is-role" style={r.colorHex ? { color: readableInk(r.colorHex, scheme) } : undefined}>
                           {r.name}
                         </span>
                       ))}

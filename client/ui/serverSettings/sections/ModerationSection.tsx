@@ -15,7 +15,7 @@ export function ModerationSection({ serverId }: { serverId: string }) {
   const locale = useLocale();
   const actor = useActor(serverId);
   const members = useMembers(serverId);
-  const [logs, , reloadLogs] = useLoadedList(() => serverApi.getModerationLogs(serverId), "serverSettings.auditLogLoadFailed");
+  const [logs, , reloadLogs] = useLoadedList(serverId, () => serverApi.getModerationLogs(serverId), "serverSettings.auditLogLoadFailed");
   const [busy, run] = useBusy();
   const m = (k: string, v?: Record<string, string | number>) => t(`serverSettings.moderation.${k}`, v);
   const timedOut = timedOutMembers(members);

@@ -10,12 +10,18 @@ import { t } from "../../i18n";
 import { PermissionsSection } from "./PermissionsSection";
 
 const stored: PermissionOverride[] = [
-  // An empty rule as the service holds it: the settings section sends it back untouched.
+  // An empty rule as the service may hold it: it is not sent back.
   { targetType: "Member", targetRoleId: null, targetUserId: "u2", allowPermissions: [], denyPermissions: [] },
 ];
 
-const toggle = (p: string) => document.querySelector<HTMLButtonElement>(`.settings-rule .permission-toggle[data-permission="${p}"]`)!;
+const cards = () => [...document.querySelectorAll<HTMLElement>(".permission-rule-card")];
+const toggle = (card: HTMLElement, side: "allow" | "deny", p: string) =>
+  card.querySelector<HTMLButtonElement>(`.permission-rule-group.is-${side} .permission-toggle[data-permission="${p}"]`)!;
 const button = (key: string) => [...document.querySelectorAll("button")].find((b) => b.textContent === t(key))!;
+const pick = (label: string, value: string) => {
+  const select = [...document.querySelectorAll<HTMLLabelElement>(".permission-pickers label")].find((l) => l.textContent?.startsWith(label))!.querySelector("select")!;
+  fireEvent.change(select, { target: { value } });
+};
 
 let replace: ReturnType<typeof vi.spyOn>;
 beforeEach(() => {
@@ -38,32 +44,38 @@ afterEach(() => {
 });
 
 describe("permissions section", () => {
-  it("edits a category's rules: new rules target the highest role, clicks go allow then deny, rights one lacks stay fixed, and all rules are sent", async () => {
+  it("edits a category's rules in the sidebar's editor: everyone first, no target twice, back to neutral, only rules that say something are sent", async () => {
     render(<PermissionsSection serverId="s1" />);
     const surface = document.querySelector<HTMLSelectElement>('select[name="surface"]')!;
     // Categories by position.
     expect([...surface.options].slice(1).map((o) => o.value)).toEqual(["cat-a", "cat-b"]);
     fireEvent.change(surface, { target: { value: "cat-a" } });
-    await waitFor(() => expect(document.querySelectorAll(".settings-rule")).toHaveLength(1));
+    await waitFor(() => expect(cards()).toHaveLength(2));
+    expect(cards().map((c) => c.dataset.rule)).toEqual(["Everyone::", "Member::u2"]);
 
-    fireEvent.click(button("serverSettings.permissions.newRule"));
-    const rules = document.querySelectorAll(".settings-rule");
-    expect(rules).toHaveLength(2);
-    expect(rules[1]!.querySelector<HTMLSelectElement>("select")!.value).toBe("Role");
+    pick(t("channelSidebar.permissions.addRoleRule"), "helpers");
+    pick(t("channelSidebar.permissions.addRoleRule"), "helpers");
+    expect(cards().map((c) => c.dataset.rule)).toEqual(["Everyone::", "Member::u2", "Role:helpers:"]);
 
-    const send = () => [...rules[1]!.querySelectorAll<HTMLButtonElement>('.permission-toggle[data-permission="SendMessages"]')][0]!;
-    fireEvent.click(send());
-    expect(send().dataset.state).toBe("allow");
-    fireEvent.click(send());
-    expect(send().dataset.state).toBe("deny");
-    expect(toggle("BanMembers").disabled).toBe(true);
+    const role = () => cards()[2]!;
+    fireEvent.click(toggle(role(), "allow", "SendMessages"));
+    fireEvent.click(toggle(role(), "deny", "SendMessages"));
+    expect([toggle(role(), "allow", "SendMessages").getAttribute("aria-pressed"), toggle(role(), "deny", "SendMessages").getAttribute("aria-pressed")]).toEqual(["false", "true"]);
+    fireEvent.click(toggle(role(), "deny", "SendMessages"));
+    expect(toggle(role(), "deny", "SendMessages").getAttribute("aria-pressed")).toBe("false");
+    fireEvent.click(toggle(cards()[0]!, "deny", "SendMessages"));
+    fireEvent.click(toggle(role(), "allow", "ViewChannel"));
+    expect(toggle(role(), "allow", "BanMembers").disabled).toBe(true);
 
     fireEvent.click(button("serverSettings.permissions.save"));
     await waitFor(() => expect(replace).toHaveBeenCalled());
     expect(replace.mock.calls[0]).toEqual([
       "s1",
       "cat-a",
-      [stored[0], { targetType: "Role", targetRoleId: "helpers", targetUserId: null, allowPermissions: [], denyPermissions: ["SendMessages"] }],
+      [
+        { targetType: "Everyone", targetRoleId: null, targetUserId: null, allowPermissions: [], denyPermissions: ["SendMessages"] },
+        { targetType: "Role", targetRoleId: "helpers", targetUserId: null, allowPermissions: ["ViewChannel"], denyPermissions: [] },
+      ],
     ]);
   });
 });

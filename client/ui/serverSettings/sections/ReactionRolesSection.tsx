@@ -19,7 +19,7 @@ export function ReactionRolesSection({ serverId }: { serverId: string }) {
   const roles = useRoles(serverId);
   const channels = useServerStore((s) => s.channels[serverId] ?? NO_CHANNELS);
   const [form, setForm] = useState(EMPTY_FORM);
-  const [bindings, setBindings] = useLoadedList(() => serverApi.getReactionRoleBindings(serverId), "reactionRoles.loadFailed");
+  const [bindings, setBindings] = useLoadedList(serverId, () => serverApi.getReactionRoleBindings(serverId), "reactionRoles.loadFailed");
   const [busy, run] = useBusy();
   const textChannels = channels.filter((c) => c.type === "text");
   // Only roles below one's own can be handed out, so a binding cannot lift anyone past its author.

@@ -4,6 +4,7 @@ import { describeApiError } from "../../../core/api/describeApiError";
 import type { Role, ServerMember } from "../../../core/records/types";
 import { useServerStore } from "../../../core/servers/serverStore";
 import { useAuthStore } from "../../../core/session/authStore";
+import { useServerActivityStore } from "../../../core/realtime/serverActivity";
 import { toast } from "../../../core/toast/toastStore";
 import { useT } from "../../i18n";
 
@@ -38,22 +39,36 @@ export function SectionHeader({ kicker, title, body }: { kicker: string; title: 
 /**
  * A list that only this dialog shows (bans, logs, invites, emoji, bindings):
  * loaded on open, null while loading, and kept as it was when a reload fails.
+ * While open it is read again whenever the hub reports a change in the
+ * server; a failure of such a quiet refresh keeps the list without a toast.
  */
-export function useLoadedList<T>(load: () => Promise<T[]>, failureKey: string, enabled = true) {
+export function useLoadedList<T>(serverId: string, load: () => Promise<T[]>, failureKey: string, enabled = true) {
   const [items, setItems] = useState<T[] | null>(null);
   const loadRef = useRef(load);
   loadRef.current = load;
+  const mounted = useMounted();
   const reload = useCallback(async () => {
     try {
-      setItems(await loadRef.current());
+      const list = await loadRef.current();
+      if (mounted.current) setItems(list);
     } catch (error) {
       toast.error(describeApiError(error, failureKey));
-      setItems((old) => old ?? []);
+      if (mounted.current) setItems((old) => old ?? []);
     }
-  }, [failureKey]);
+  }, [failureKey, mounted]);
   useEffect(() => {
     if (enabled) void reload();
   }, [reload, enabled]);
+  const tick = useServerActivityStore((s) => s.ticks[serverId] ?? 0);
+  const seen = useRef(tick);
+  useEffect(() => {
+    if (tick === seen.current || !enabled) return;
+    seen.current = tick;
+    loadRef.current().then(
+      (list) => mounted.current && setItems(list),
+      () => undefined,
+    );
+  }, [tick, enabled, mounted]);
   return [items, setItems, reload] as const;
 }
 

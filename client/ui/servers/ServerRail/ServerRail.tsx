@@ -24,11 +24,11 @@ export function railOffersSettings(server: Server, userId: string | null): boole
   return held.includes("ManageServerSettings") || held.includes("ManageRoles");
 }
 
-function HomeBadge() {
+/** The unread count shown on the home button, so its accessible name can carry it too. */
+function useHomeBadge(): string | null {
   const notifications = useNotificationStore((s) => s.unreadCount);
   const channels = useReadStateStore((s) => totalChannelUnread(s.counts));
-  const badge = unreadBadge(notifications + channels);
-  return badge === null ? null : <span className="server-dock-badge">{badge}</span>;
+  return unreadBadge(notifications + channels);
 }
 
 export function ServerRail() {
@@ -37,6 +37,7 @@ export function ServerRail() {
   const activeServerId = useServerStore((s) => s.activeServerId);
   const workspace = useWorkspaceStore((s) => s.activeWorkspace);
   const me = useAuthStore((s) => s.user?.id ?? null);
+  const homeBadge = useHomeBadge();
   const openDialog = useDialogStore((s) => s.open);
   const [menu, setMenu] = useState<{ serverId: string; at: MenuPosition } | null>(null);
   const menuServer = menu ? servers.find((s) => s.id === menu.serverId) : undefined;
@@ -46,12 +47,12 @@ export function ServerRail() {
       <button
         type="button"
         className={`server-dock-button is-home${workspace === "friends" ? " is-active" : ""}`}
-        aria-label={t("serverSidebar.homeAria")}
+        aria-label={homeBadge === null ? t("serverSidebar.homeAria") : `${t("serverSidebar.homeAria")}, ${homeBadge}`}
         title={t("serverSidebar.homeAria")}
         onClick={selectHome}
       >
         <BrandMark className="server-dock-home-mark" />
-        <HomeBadge />
+        {homeBadge !== null && <span className="server-dock-badge">{homeBadge}</span>}
       </button>
       <NotificationLauncher />
       <div className="server-dock-separator" role="separator" />

@@ -1,8 +1,25 @@
 import { useEffect, useRef, type ReactNode, type RefObject } from "react";
+import { giveFocusBack } from "../Dialog/Modal";
 
 export interface MenuPosition {
   x: number;
   y: number;
+}
+
+/** Arrow keys, Home and End move between a menu's enabled items; true when the key was one of them. */
+function moveAmongItems(menu: HTMLElement, key: string): boolean {
+  const items = [...menu.querySelectorAll<HTMLElement>('[role="menuitem"]:not([disabled]), [role="menuitemcheckbox"]:not([disabled]), [role="menuitemradio"]:not([disabled])')];
+  if (items.length === 0) return false;
+  const at = items.indexOf(document.activeElement as HTMLElement);
+  const next =
+    key === "ArrowDown" ? items[(at + 1) % items.length] :
+    key === "ArrowUp" ? items[(at - 1 + items.length) % items.length] :
+    key === "Home" ? items[0] :
+    key === "End" ? items[items.length - 1] :
+    undefined;
+  if (!next) return false;
+  next.focus();
+  return true;
 }
 
 /** A menu at the pointer, kept inside the window by the menu's own size allowance. */
@@ -39,11 +56,18 @@ export function ContextMenu({ at, onClose, className, label, anchor, children }:
       if (!ref.current?.contains(target) && !anchor?.current?.contains(target)) close();
     };
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") {
+      if (e.key === "Escape" || e.key === "Tab") {
+        if (e.key === "Escape") e.preventDefault();
         e.stopPropagation();
         close();
+        return;
+      }
+      if (ref.current && moveAmongItems(ref.current, e.key)) {
+        e.preventDefault();
+        e.stopPropagation();
       }
     };
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     window.addEventListener("mousedown", onPress, true);
     window.addEventListener("resize", close);
     window.addEventListener("blur", close);
@@ -56,6 +80,9 @@ export function ContextMenu({ at, onClose, className, label, anchor, children }:
       window.removeEventListener("blur", close);
       window.removeEventListener("scroll", close, true);
       window.removeEventListener("keydown", onKey, true);
+      // Focus goes back to what the menu was opened from, unless the chosen item moved it on.
+      const at = document.activeElement;
+      if (opener?.isConnected && (at === null || at === document.body || ref.current?.contains(at))) giveFocusBack(opener);
     };
   }, []);
 

@@ -16,6 +16,40 @@ export function focusableWithin(root: HTMLElement): HTMLElement[] {
   );
 }
 
+/**
+ * Focuses `el` again after a dialog or popover closes. A control that shows
+ * only while its group holds the focus (a message row's actions) is reached
+ * through that group.
+ */
+export function giveFocusBack(el: HTMLElement): void {
+  el.focus();
+  if (document.activeElement === el) return;
+  const holder = el.parentElement?.closest<HTMLElement>("[tabindex]");
+  if (!holder) return;
+  holder.focus();
+  el.focus();
+}
+
+/** Tab and Shift+Tab cycle within `root` (dialogs and popovers that hold the focus). */
+export function keepTabInside(e: { key: string; shiftKey: boolean; preventDefault(): void }, root: HTMLElement): void {
+  if (e.key !== "Tab") return;
+  const items = focusableWithin(root);
+  if (items.length === 0) {
+    e.preventDefault();
+    return;
+  }
+  const first = items[0]!;
+  const last = items[items.length - 1]!;
+  const at = document.activeElement;
+  if (e.shiftKey && (at === first || !root.contains(at))) {
+    e.preventDefault();
+    last.focus();
+  } else if (!e.shiftKey && (at === last || !root.contains(at))) {
+    e.preventDefault();
+    first.focus();
+  }
+}
+
 interface ModalProps {
   onClose(): void;
   /** False keeps the dialog open on a backdrop click (for example while a request runs). */
@@ -40,7 +74,7 @@ export function Modal({ onClose, closeOnBackdrop = true, className, labelledBy, 
     const root = ref.current;
     if (root) (focusableWithin(root)[0] ?? root).focus();
     return () => {
-      if (previous && previous.isConnected) previous.focus();
+      if (previous && previous.isConnected) giveFocusBack(previous);
     };
   }, []);
 
@@ -52,22 +86,7 @@ export function Modal({ onClose, closeOnBackdrop = true, className, labelledBy, 
       closeRef.current();
       return;
     }
-    if (e.key !== "Tab" || !ref.current) return;
-    const items = focusableWithin(ref.current);
-    if (items.length === 0) {
-      e.preventDefault();
-      return;
-    }
-    const first = items[0]!;
-    const last = items[items.length - 1]!;
-    const at = document.activeElement;
-    if (e.shiftKey && (at === first || !ref.current.contains(at))) {
-      e.preventDefault();
-      last.focus();
-    } else if (!e.shiftKey && (at === last || !ref.current.contains(at))) {
-      e.preventDefault();
-      first.focus();
-    }
+    if (ref.current) keepTabInside(e, ref.current);
   };
 
   return (

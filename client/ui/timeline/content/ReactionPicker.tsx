@@ -3,6 +3,7 @@ import { serverApi } from "../../../core/api/serverApi";
 import { userApi } from "../../../core/api/socialApi";
 import type { CustomEmoji, CustomEmojiRef } from "../../../core/records/types";
 import { useT } from "../../i18n";
+import { giveFocusBack, keepTabInside } from "../../shell/Dialog/Modal";
 import { useScopeMessage, useTimelineScope, useTimelineUi } from "../view/timelineUi";
 import { REACTION_EMOJI, toggleReaction } from "./reactions";
 
@@ -30,6 +31,16 @@ export function ReactionPicker() {
   const [emojis, setEmojis] = useState<CustomEmoji[] | null>(null);
   const ref = useRef<HTMLDivElement>(null);
 
+  // The picker takes the focus while open and gives it back to what opened it.
+  useEffect(() => {
+    if (!picker) return;
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    ref.current?.querySelector<HTMLElement>(".reaction-picker-grid button")?.focus();
+    return () => {
+      if (opener?.isConnected && (document.activeElement === null || document.activeElement === document.body)) giveFocusBack(opener);
+    };
+  }, [picker]);
+
   useEffect(() => {
     if (!picker) return;
     let live = true;
@@ -55,7 +66,7 @@ export function ReactionPicker() {
   const top = Math.max(8, Math.min(picker.anchor.bottom + 6, window.innerHeight - 420));
   const left = Math.max(8, Math.min(picker.anchor.right - 320, window.innerWidth - 340));
   return (
-    <div ref={ref} className="reaction-picker-popover" role="dialog" aria-label={t("chat.reactionPicker.title")} style={{ top, left }}>
+    <div ref={ref} className="reaction-picker-popover" role="dialog" aria-label={t("chat.reactionPicker.title")} style={{ top, left }} onKeyDown={(e) => ref.current && keepTabInside(e, ref.current)}>
       <div className="reaction-picker-head">
         <div>
           <strong>{t("chat.reactionPicker.title")}</strong>

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import type { Message, Reaction } from "../../../core/records/types";
+import { useT } from "../../i18n";
 import { useTimelineScope, useTimelineUi } from "../view/timelineUi";
 import { reactionName, reactionTarget, toggleReaction } from "./reactions";
 
@@ -12,6 +13,7 @@ export function ReactionGlyph({ reaction }: { reaction: Pick<Reaction, "kind" | 
 
 /** Pills of the reactions with a count above 0; the add button only once some exist. */
 export function ReactionTray({ message }: { message: Message }) {
+  const t = useT();
   const scope = useTimelineScope();
   const openPicker = useTimelineUi((s) => s.openPicker);
   const openDialog = useTimelineUi((s) => s.openDialog);
@@ -35,7 +37,7 @@ export function ReactionTray({ message }: { message: Message }) {
             <button
               type="button"
               className="reaction-pill-toggle"
-              aria-label={`${name} ile tepki verildi, ${r.count} kişi`}
+              aria-label={t("chat.reactionTray.pillAria", { emoji: name, count: r.count })}
               aria-pressed={r.reactedByCurrentUser}
               disabled={!scope.canReact || running.has(r.key)}
               onClick={() => void toggle(r)}
@@ -46,8 +48,8 @@ export function ReactionTray({ message }: { message: Message }) {
             <button
               type="button"
               className="reaction-pill-details"
-              aria-label={`${name} tepkisini görüntüle`}
-              title="Kimler tepki verdi"
+              aria-label={t("chat.reactionTray.detailsAria", { emoji: name })}
+              title={t("chat.reactionTray.detailsTitle")}
               onClick={() => openDialog({ kind: "reactionDetails", message, reaction: r })}
             >
               ⋯
@@ -59,7 +61,7 @@ export function ReactionTray({ message }: { message: Message }) {
         <button
           type="button"
           className="reaction-add"
-          aria-label="Tepki ekle"
+          aria-label={t("chat.reactionTray.add")}
           onClick={(e) => openPicker(message.id, e.currentTarget.getBoundingClientRect())}
         >
           ☺+

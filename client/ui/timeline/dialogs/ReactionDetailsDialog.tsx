@@ -86,9 +86,9 @@ export function ReactionDetailsDialog({ message, reaction, onClose }: { message:
   return (
     <Modal onClose={onClose} labelledBy="reaction-details-title" className="timeline-dialog reaction-details">
       <h2 id="reaction-details-title" className="modal-title">
-        {name || "Tepki detayları"}
+        {name || t("chat.reactionTray.dialogFallbackTitle")}
       </h2>
-      <p className="modal-body">{`${shown.count} tepki`}</p>
+      <p className="modal-body">{t("chat.reaction.count", { count: shown.count })}</p>
       <div className="reaction-details-summary">
         <ReactionGlyph reaction={reaction} />
         <span>{t("chat.reaction.count", { count: shown.count })}</span>

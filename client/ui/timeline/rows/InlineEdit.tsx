@@ -18,9 +18,12 @@ export function InlineEdit({ message }: { message: Message }) {
   const stop = useTimelineUi((s) => s.startEdit);
   const members = useServerStore((s) => s.members[scope.serverId] ?? NO_MEMBERS);
   const roles = useServerStore((s) => s.roles[scope.serverId] ?? NO_ROLES);
-  const [value, setValue] = useState<EditorValue>(() =>
+  const draft = useTimelineUi((s) => s.editDraft);
+  const setDraft = useTimelineUi((s) => s.setEditDraft);
+  const [initial] = useState<EditorValue>(() =>
     decodeMentions(message.content, members, roles, { user: translate("chat.mention.userFallback"), role: translate("chat.mention.roleFallback") }),
   );
+  const value = draft ?? initial;
   const [saving, setSaving] = useState(false);
   const save = async () => {
     if (saving) return;
@@ -43,7 +46,7 @@ export function InlineEdit({ message }: { message: Message }) {
     <div className="message-inline-edit">
       <MentionEditor
         value={value}
-        onChange={setValue}
+        onChange={setDraft}
         onSubmit={() => void save()}
         onCancel={() => stop(null)}
         serverId={scope.serverId}

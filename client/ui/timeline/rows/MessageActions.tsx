@@ -6,6 +6,7 @@ import { useComposerStore } from "../../composer/composerStore";
 import { t as translate, useT } from "../../i18n";
 import { usePinsRefresh } from "../panels/pinsRefresh";
 import { useTimelineScope, useTimelineUi, type TimelineScope } from "../view/timelineUi";
+import { onToolbarKeyDown } from "../view/rowKeys";
 import { Icon, type ActionIcon } from "./icons";
 
 export async function togglePin(scope: TimelineScope, message: Message): Promise<void> {
@@ -45,12 +46,20 @@ export function MessageActions({ message }: { message: Message }) {
   const ui = useTimelineUi.getState();
   const can = rowActions(scope, message);
   const act = (label: string, glyph: ActionIcon, onClick: (e: React.MouseEvent<HTMLButtonElement>) => void, danger = false) => (
-    <button type="button" className={`message-action${danger ? " is-danger" : ""}`} aria-label={label} title={label} onClick={onClick}>
+    <button
+      type="button"
+      className={`message-action${danger ? " is-danger" : ""}`}
+      aria-label={label}
+      title={label}
+      // One Tab stop per row, on the first action (reply, always offered); the arrow keys move along the rest.
+      tabIndex={glyph === "reply" ? 0 : -1}
+      onClick={onClick}
+    >
       <Icon name={glyph} />
     </button>
   );
   return (
-    <div className="message-actions" role="toolbar">
+    <div className="message-actions" role="toolbar" aria-label={t("chat.actionsAria")} onKeyDown={onToolbarKeyDown}>
       {act(t("chat.action.reply"), "reply", () => useComposerStore.getState().setReplyTarget(scope.channelId, message))}
       {can.pin && act(t(message.pinnedAt ? "chat.action.unpin" : "chat.action.pin"), "pin", () => void togglePin(scope, message))}
       {can.react && act(t("chat.action.react"), "react", (e) => ui.openPicker(message.id, e.currentTarget.getBoundingClientRect()))}

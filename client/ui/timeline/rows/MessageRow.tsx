@@ -1,4 +1,4 @@
-import { memo } from "react";
+import { memo, useEffect, useRef, type RefObject } from "react";
 import { isPreviewOnly } from "../../../core/records/rules";
 import type { Message } from "../../../core/records/types";
 import { formatTime, useLocale, useT } from "../../i18n";
@@ -37,6 +37,17 @@ function ReplyPreview({ message, serverId }: { message: Message; serverId: strin
   );
 }
 
+/** When an inline edit ends and its field took the focus with it, focus comes back to the row. */
+function useFocusBackAfterEdit(row: RefObject<HTMLElement | null>, editing: boolean) {
+  const wasEditing = useRef(editing);
+  useEffect(() => {
+    const ended = wasEditing.current && !editing;
+    wasEditing.current = editing;
+    const at = document.activeElement;
+    if (ended && row.current && (at === null || at === document.body)) row.current.focus({ preventScroll: true });
+  }, [row, editing]);
+}
+
 interface Props {
   row: TimelineRow;
   highlighted: boolean;
@@ -50,6 +61,8 @@ export const MessageRow = memo(function MessageRow({ row, highlighted, editing }
   const scope = useTimelineScope();
   const openDialog = useTimelineUi((s) => s.openDialog);
   const { message, hasHeader, unread } = row;
+  const rowRef = useRef<HTMLElement>(null);
+  useFocusBackAfterEdit(rowRef, editing);
   const own = scope.meId !== null && message.authorId === scope.meId;
   const time = formatTime(locale, message.createdAt);
   const author = authorHandlers(scope.serverId, message.authorId);
@@ -65,10 +78,11 @@ export const MessageRow = memo(function MessageRow({ row, highlighted, editing }
     editing && "is-editing",
   ].filter(Boolean);
   return (
-    <article className={classes.join(" ")} data-message-id={message.id}>
+    <article ref={rowRef} className={classes.join(" ")} data-message-id={message.id} tabIndex={-1}>
+      {!editing && <MessageActions message={message} />}
       <div className="message-side">
         {hasHeader ? (
-          <button type="button" className="message-author-button" tabIndex={-1} {...author}>
+          <button type="button" className="message-author-button" tabIndex={-1} aria-label={message.authorDisplayName} {...author}>
             <Avatar message={message} />
           </button>
         ) : (
@@ -112,7 +126,6 @@ export const MessageRow = memo(function MessageRow({ row, highlighted, editing }
         {message.attachments.length > 0 && <Attachments channelId={scope.channelId} messageId={message.id} attachments={message.attachments} />}
         {showTray && <ReactionTray message={message} />}
       </div>
-    {!editing && <MessageActions message={message} />}
     </article>
   );
 });

@@ -13,6 +13,7 @@ import { ReactionPicker } from "../content/ReactionPicker";
 import { PinsPanel } from "../panels/PinsPanel";
 import { SearchPanel } from "../panels/SearchPanel";
 import { Icon } from "../rows/icons";
+import { NewMessageAnnouncer } from "./NewMessageAnnouncer";
 import { Timeline } from "./Timeline";
 import { TimelineScopeContext, useTimelineUi, type TimelineScope } from "./timelineUi";
 import "./timeline.css";
@@ -125,6 +126,7 @@ export function TextChannelView({ server, channel }: { server: Server; channel: 
         </header>
         <div className="chat-body">
           <Timeline key={channelId} />
+          <NewMessageAnnouncer key={`announce:${channelId}`} />
           <Composer serverId={server.id} channelId={channelId} />
           {pinsOpen && <PinsPanel serverId={server.id} channelId={channelId} onClose={() => setPinsOpen(false)} />}
           {searching && (

@@ -12,6 +12,7 @@ import { useT } from "../../i18n";
 import { buildRows, type TimelineRow } from "../model/rows";
 import { MessageRow, UnreadDivider } from "../rows/MessageRow";
 import { captureAnchor, restoreAnchor, VirtualLayout, type Anchor } from "../virtual/layout";
+import { onRowListKeyDown } from "./rowKeys";
 import { useTimelineScope, useTimelineUi } from "./timelineUi";
 import { useUnreadMarkers } from "./useUnreadMarkers";
 import { TimelineEmpty, TimelineSkeleton } from "./TimelineStates";
@@ -56,6 +57,7 @@ async function loadOlder(channelId: string): Promise<void> {
  * the list follows new messages while the reader is at the bottom.
  */
 export function Timeline() {
+  const t = useT();
   const scope = useTimelineScope();
   const { channelId, serverId, meId } = scope;
   const messages = useChannelMessageStore((s) => s.messages[channelId] ?? NO_MESSAGES);
@@ -248,7 +250,16 @@ export function Timeline() {
     );
   }
   return (
-    <div className="timeline-scroller" ref={scroller} onScroll={onScroll} data-channel-id={channelId}>
+    <div
+      className="timeline-scroller"
+      ref={scroller}
+      onScroll={onScroll}
+      onKeyDown={onRowListKeyDown}
+      tabIndex={0}
+      role="region"
+      aria-label={t("chat.timelineAria")}
+      data-channel-id={channelId}
+    >
       <div className="timeline-inner" style={{ height: layout.totalHeight }}>
         {rendered}
       </div>

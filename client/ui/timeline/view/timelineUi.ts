@@ -4,6 +4,7 @@ import { useConversationStore } from "../../../core/conversations/conversationSt
 import { useChannelMessageStore } from "../../../core/messages/channelMessageStore";
 import type { Scope } from "../../../core/messages/messageActions";
 import type { Message, Reaction } from "../../../core/records/types";
+import type { EditorValue } from "../../composer/mentions";
 
 /** What the rows of one open channel may do, computed once per view. */
 export interface TimelineScope {
@@ -47,10 +48,16 @@ export type TimelineDialog =
 interface TimelineUiState {
   /** The row being edited inline; its hover actions hide. */
   editingId: string | null;
+  /**
+   * The text typed into the inline edit so far. It lives here, not in the
+   * row, so a row scrolled out of the rendered range and back keeps it.
+   */
+  editDraft: EditorValue | null;
   /** The row whose reaction picker is open, with the button it opened from. */
   picker: { messageId: string; anchor: DOMRect } | null;
   dialog: TimelineDialog | null;
   startEdit(id: string | null): void;
+  setEditDraft(value: EditorValue): void;
   openPicker(messageId: string, anchor: DOMRect): void;
   closePicker(): void;
   openDialog(dialog: TimelineDialog): void;
@@ -61,12 +68,14 @@ interface TimelineUiState {
 /** View state of the open channel's timeline: inline edit, reaction picker and dialogs. */
 export const useTimelineUi = create<TimelineUiState>()((set) => ({
   editingId: null,
+  editDraft: null,
   picker: null,
   dialog: null,
-  startEdit: (editingId) => set({ editingId }),
+  startEdit: (editingId) => set({ editingId, editDraft: null }),
+  setEditDraft: (editDraft) => set({ editDraft }),
   openPicker: (messageId, anchor) => set({ picker: { messageId, anchor } }),
   closePicker: () => set({ picker: null }),
   openDialog: (dialog) => set({ dialog, picker: null }),
   closeDialog: () => set({ dialog: null }),
-  reset: () => set({ editingId: null, picker: null, dialog: null }),
+  reset: () => set({ editingId: null, editDraft: null, picker: null, dialog: null }),
 }));
