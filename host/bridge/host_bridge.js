@@ -26,8 +26,11 @@
   var queued = [];
   var connected = null;
   var hostReady = new Promise(function (resolve) { connected = resolve; });
-  // Large byte arrays go ahead of their call in pieces of this size.
-  var PIECE = 512 * 1024;
+  // Byte arrays go ahead of their call in pieces of this size, at most DEPTH
+  // of them on their way at once: small enough that neither side stalls on
+  // one or holds many.
+  var PIECE = 128 * 1024;
+  var DEPTH = 4;
 
   // Byte arrays inside other arguments travel as JSON arrays of integers;
   // those given as arguments themselves are staged (see stage below).
@@ -112,26 +115,30 @@
     var blob = asBlob(value);
     return hostReady.then(function () { return hostCall("openBytes", [TOKEN, PAGE, blob.size]); }).then(function (id) {
       if (!id) throw "the bytes could not be passed to the host";
-      var at = 0;
-      // The next piece is read while the host takes the current one.
-      var next = blob.size > 0 ? readPiece(blob, 0) : null;
-      function step() {
-        if (!next) return "__BYTES__:" + id;
-        var current = next;
-        at += PIECE;
-        next = at < blob.size ? readPiece(blob, at) : null;
-        if (next) next.catch(function () {});  // heard when its turn comes, or never needed
-        return current
-          .then(function (base64) { return hostCall("appendBytes", [TOKEN, PAGE, id, base64]); })
-          .then(function (ok) {
-            if (!ok) throw "the bytes could not be passed to the host";
-            return step();
+      // Pieces are read one after the other and sent without waiting for the
+      // host, but never more than DEPTH of them unanswered.
+      var acks = [];
+      var sending = Promise.resolve();
+      for (var at = 0; at < blob.size; at += PIECE) {
+        sending = sending.then(sendPiece.bind(null, at));
+      }
+      function sendPiece(at) {
+        return Promise.resolve(acks.length >= DEPTH ? acks[acks.length - DEPTH] : null)
+          .then(function () { return readPiece(blob, at); })
+          .then(function (base64) {
+            var ack = hostCall("appendBytes", [TOKEN, PAGE, id, base64]).then(function (ok) {
+              if (!ok) throw "the bytes could not be passed to the host";
+            });
+            ack.catch(function () {});  // heard through Promise.all below
+            acks.push(ack);
           });
       }
-      return step().catch(function (error) {
-        host.dropBytes(TOKEN, PAGE, id);
-        throw error;
-      });
+      return sending
+        .then(function () { return Promise.all(acks); })
+        .then(function () { return "__BYTES__:" + id; }, function (error) {
+          host.dropBytes(TOKEN, PAGE, id);
+          throw error;
+        });
     });
   }
 

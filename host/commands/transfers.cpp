@@ -47,7 +47,7 @@ Outcome download(const TransferServices& services, const Json& args) {
 
   auto client = transfer::build_local_aware_http_client(std::get<AcceptedUrl>(url).url, services.accept_local_dev_certificates);
   if (!client) return Outcome::failure("Yükleme istemcisi hazırlanamadı.");
-  auto response = transfer::send_request(*client, std::get<AcceptedUrl>(url).url, "GET", {}, {}, services.quitting);
+  auto response = transfer::send_request(*client, std::get<AcceptedUrl>(url).url, "GET", QByteArray(), {}, services.quitting);
   if (!response.transport_ok || response.status < 200 || response.status > 299) {
     return Outcome::failure("Dosya indirilemedi.");
   }
@@ -60,22 +60,6 @@ Outcome download(const TransferServices& services, const Json& args) {
     return Outcome::failure("Dosya diske yazılamadı.");
   }
   return Outcome::success(path.toStdString());
-}
-
-// The body in one allocation: the frame's head, the file's bytes (staged
-// binary from the page, or a list of numbers from older callers), its tail.
-QByteArray framed_file_bytes(const transfer::MultipartFrame& frame, const Json& bytes) {
-  QByteArray body;
-  qsizetype size = bytes.is_binary() ? static_cast<qsizetype>(bytes.get_binary().size()) : static_cast<qsizetype>(bytes.size());
-  body.reserve(static_cast<qsizetype>(frame.head.size() + frame.tail.size()) + size);
-  body.append(frame.head.data(), static_cast<qsizetype>(frame.head.size()));
-  if (bytes.is_binary()) {
-    body.append(reinterpret_cast<const char*>(bytes.get_binary().data()), size);
-  } else {
-    for (const auto& byte : bytes) body.append(static_cast<char>(byte.get<int>()));
-  }
-  body.append(frame.tail.data(), static_cast<qsizetype>(frame.tail.size()));
-  return body;
 }
 
 Outcome upload(const TransferServices& services, const Json& args) {
@@ -95,8 +79,19 @@ Outcome upload(const TransferServices& services, const Json& args) {
   std::string boundary = "vesmoro-" + QString::number(QRandomGenerator::system()->generate64(), 16).toStdString() +
                          QString::number(QRandomGenerator::system()->generate64(), 16).toStdString();
   auto frame = transfer::encode_multipart(form, boundary);
-  QByteArray body = framed_file_bytes(frame, args["fileBytes"]);
-  auto response = transfer::send_request(*client, std::get<AcceptedUrl>(url).url, "POST", body,
+  // The page's bridge stages the bytes as binary, sent from where they lie;
+  // a list of numbers (older callers) is gathered first.
+  const Json& file = args["fileBytes"];
+  std::string gathered;
+  std::string_view bytes;
+  if (file.is_binary()) {
+    bytes = {reinterpret_cast<const char*>(file.get_binary().data()), file.get_binary().size()};
+  } else {
+    gathered.reserve(file.size());
+    for (const auto& byte : file) gathered.push_back(static_cast<char>(byte.get<int>()));
+    bytes = gathered;
+  }
+  auto response = transfer::send_request(*client, std::get<AcceptedUrl>(url).url, "POST", {frame.head, bytes, frame.tail},
                                          {{"Content-Type", QByteArray::fromStdString("multipart/form-data; boundary=" + boundary)}},
                                          services.quitting);
   if (!response.transport_ok) return Outcome::failure("Dosya depolama servisine güvenli bağlantı kurulamadı.");

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <atomic>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace vesmoro::transfer {
 
@@ -30,6 +32,13 @@ struct HttpResponse {
 /// thread, so a local event loop runs the client).
 /// `abort`, when given, is polled: once set, the request stops as a transport failure.
 HttpResponse send_request(HttpClient& client, const QUrl& url, const QByteArray& method, const QByteArray& body,
+                          const QList<QPair<QByteArray, QByteArray>>& headers,
+                          const std::atomic<bool>* abort = nullptr);
+
+/// The same with a body read from `parts` in order, without joining them: a
+/// large file is sent from where it lies. The parts must outlive the call.
+HttpResponse send_request(HttpClient& client, const QUrl& url, const QByteArray& method,
+                          const std::vector<std::string_view>& parts,
                           const QList<QPair<QByteArray, QByteArray>>& headers,
                           const std::atomic<bool>* abort = nullptr);
 

@@ -13,7 +13,7 @@ struct MultipartForm {
 };
 
 /// The request body around the file's bytes, which go between `head` and
-/// `tail` untouched: a large file is copied once, into the body itself.
+/// `tail` untouched: a large file is sent from where it lies, never joined.
 struct MultipartFrame {
   std::string head;
   std::string tail;

@@ -107,7 +107,11 @@ function stopHost(runner: ChildProcess): Promise<number | null> {
       clearTimeout(timer);
       resolve(code);
     });
-    if (pid) process.kill(pid, "SIGTERM");
+    try {
+      if (pid) process.kill(pid, "SIGTERM");
+    } catch {
+      // It ended between the look-up and the signal (a killed host being reaped).
+    }
   });
 }
 
