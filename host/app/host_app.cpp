@@ -65,8 +65,9 @@ HostApp::HostApp(const AppContext& context, QObject* parent) : QObject(parent), 
             if (status != QWebEnginePage::NormalTerminationStatus) page_->triggerAction(QWebEnginePage::Reload);
           });
   // A reload starts a new page: nothing the old page registered or still
-  // waits for may reach the new one.
-  connect(page_, &QWebEnginePage::loadStarted, bridge_, &bridge::PageBridge::end_page);
+  // waits for may reach the new one. A refused navigation keeps the page (its
+  // load start would otherwise end the page that stays).
+  page_->on_new_document = [this] { bridge_->end_page(); };
 
   window_ = std::make_unique<MainWindow>(page_);
   window_->setWindowIcon(window_icon(context_));

@@ -27,9 +27,13 @@ bool is_navigation_allowed(const QUrl& url, bool is_main_frame) {
   return own || url.scheme() == "data" || url.scheme() == "blob" || url.scheme() == "about";
 }
 
-bool HostPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_main_frame) {
+bool HostPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
   // Links to the web go through open_external_url; nothing else leaves.
-  return is_navigation_allowed(url, is_main_frame);
+  if (!is_navigation_allowed(url, is_main_frame)) return false;
+  bool new_document = type == NavigationTypeReload ||
+                      url.adjusted(QUrl::RemoveFragment) != this->url().adjusted(QUrl::RemoveFragment);
+  if (is_main_frame && new_document && on_new_document) on_new_document();
+  return true;
 }
 
 

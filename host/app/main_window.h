@@ -15,6 +15,11 @@ class HostPage : public QWebEnginePage {
  public:
   explicit HostPage(QWebEngineProfile* profile, QObject* parent = nullptr);
 
+  /// Told when the top frame is about to load a new document (a reload, or
+  /// another page of our content); a refused navigation and a move within
+  /// the same document tell nothing.
+  std::function<void()> on_new_document;
+
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
 };
