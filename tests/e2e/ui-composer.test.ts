@@ -246,7 +246,7 @@ describe('message composer', { concurrency: false }, () => {
     assert.deepEqual(run.dialogs, []);
   });
 
-  test('a slowmode channel shows the slowmode text with its seconds and holds the send button', async () => {
+  test('a slowmode channel sends, shows the service\'s refusal with its seconds and puts the text back', async () => {
     const id = await channelForTest('slow', { slowmodeSeconds: 30 });
     const { page } = run.carol!;
     await page.click(editor(id));
@@ -255,10 +255,14 @@ describe('message composer', { concurrency: false }, () => {
     const text = await page.waitForSelector('.composer-notice.is-slowmode', { timeout: 15000 });
     assert.match((await text!.evaluate((e) => e.textContent)) ?? '', /^Slowmode is on\. Try again in (30|29|28) seconds\.$/);
     await page.keyboard.type('second');
-    assert.equal(await page.$eval(`.composer[data-channel-id="${id}"] .composer-send-button`, (b) => (b as HTMLButtonElement).disabled), true);
+    // The countdown is a hint: the send goes to the service, which refuses it.
+    assert.equal(await page.$eval(`.composer[data-channel-id="${id}"] .composer-send-button`, (b) => (b as HTMLButtonElement).disabled), false);
     await page.keyboard.press('Enter');
-    // The held text stays in the input and nothing more reached the service.
-    assert.equal(await page.$eval(editor(id), (e) => (e as HTMLTextAreaElement).value), 'second');
+    await page.waitForFunction(
+      () => [...document.querySelectorAll('.toast-card.is-error')].some((t) => /Slowmode is on\. Try again in \d+ seconds\./.test(t.textContent ?? '')),
+      { timeout: 15000 },
+    );
+    await page.waitForFunction((sel) => (document.querySelector(sel) as HTMLTextAreaElement).value === 'second', {}, editor(id));
     assert.equal((await messages(id, run.carol!.auth.accessToken)).length, 1);
     // Alice owns the server: slowmode does not hold her.
     await run.alice!.page.click(editor(id));

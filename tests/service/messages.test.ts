@@ -152,6 +152,7 @@ describe('messages', () => {
     const path = `/channels/${ch.id}/messages/${m.id}/report`;
     await refused(w.bob.call('POST', path, {}), 400, 'messages.self_report_forbidden');
     await refused(w.carol.call('POST', path, { reason: 'x'.repeat(501) }), 400, 'messages.report_reason_too_long');
+    // A channel outside one's servers is not known at all.
     await refused(w.stranger.call('POST', path, {}), 404);
     assert.equal((await w.carol.call('POST', path, { reason: 'spam' })).status, 204);
     await refused(w.carol.call('POST', path, {}), 409, 'messages.report_already_exists');
