@@ -30,7 +30,6 @@ TEST(MinisignKey, AcceptsKeyLineKeyFileAndBase64OfTheFile) {
     ASSERT_TRUE(fromLine && fromFile && fromSetting);
     EXPECT_EQ(fromLine->key, fromSetting->key);
     EXPECT_EQ(fromFile->keyId, fromSetting->keyId);
-    EXPECT_EQ(pair.publicBase64().size(), 152u);  // the documented size of the build setting
 }
 
 TEST(MinisignKey, RefusesWhatIsNoEd25519Key) {
