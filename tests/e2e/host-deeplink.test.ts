@@ -6,11 +6,20 @@ import assert from "node:assert/strict";
 import { readFile, stat } from "node:fs/promises";
 import path from "node:path";
 import { freePort, hostExecutable, invoke, isListening, launchSecondInstance, startHost, type RunningHost } from "../support/host.ts";
+import { startDbusSession, type DbusSession } from "../support/dbus-session.ts";
+import { startTrayWatcher } from "../support/tray.ts";
 
 let host: RunningHost;
+let session: DbusSession | undefined;
 
 before(async () => {
-  host = await startHost({ args: ["--hidden", "vesmoro://invite/launch-code"] });
+  // A tray to come back through, so the hidden start really stays hidden.
+  session = await startDbusSession();
+  await startTrayWatcher(session);
+  host = await startHost({
+    args: ["--hidden", "vesmoro://invite/launch-code"],
+    env: { DBUS_SESSION_BUS_ADDRESS: session.address },
+  });
   // Records every deep-link event the page receives.
   await host.page.evaluate(() => {
     const w = window as any;
@@ -21,6 +30,7 @@ before(async () => {
 
 after(async () => {
   await host?.stop();
+  await session?.stop();
 });
 
 // A later launch of the program in the same session, as the desktop starts it for a link.

@@ -5,6 +5,8 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "node:test";
 import { freePort, invoke, isListening, startHost } from "../support/host.ts";
+import { startDbusSession } from "../support/dbus-session.ts";
+import { startTrayWatcher } from "../support/tray.ts";
 
 test("a debugging port on the command line opens nothing", async () => {
   const port = await freePort();
@@ -19,17 +21,24 @@ test("a debugging port on the command line opens nothing", async () => {
 });
 
 test("--hidden starts hidden; a near miss does not", async () => {
-  for (const [args, visible] of [
-    [["vesmoro://invite/abc", "--hidden"], false],
-    [["--Hidden"], true],
-    [["--hidden=yes"], true],
-  ] as const) {
-    const host = await startHost({ args: [...args] });
-    try {
-      assert.deepEqual(await invoke(host.page, "plugin:window|is_visible"), { ok: true, value: visible }, args.join(" "));
-    } finally {
-      await host.stop();
+  // A tray to come back through: without one a hidden start shows the window.
+  const session = await startDbusSession();
+  try {
+    await startTrayWatcher(session);
+    for (const [args, visible] of [
+      [["vesmoro://invite/abc", "--hidden"], false],
+      [["--Hidden"], true],
+      [["--hidden=yes"], true],
+    ] as const) {
+      const host = await startHost({ args: [...args], env: { DBUS_SESSION_BUS_ADDRESS: session.address } });
+      try {
+        assert.deepEqual(await invoke(host.page, "plugin:window|is_visible"), { ok: true, value: visible }, args.join(" "));
+      } finally {
+        await host.stop();
+      }
     }
+  } finally {
+    await session.stop();
   }
 });
 
