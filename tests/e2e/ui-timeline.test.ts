@@ -195,7 +195,7 @@ describe('text channel view with two people', { concurrency: false }, () => {
     await alice.page.waitForSelector(`${row(id)} .message-pinned-badge`);
     await alice.page.click('.chat-pins-toggle');
     await alice.page.waitForFunction(() => [...document.querySelectorAll('.pins-panel .panel-entry-text')].some((e) => e.textContent === 'hello from alice'));
-    assert.equal(await alice.page.$eval('.pins-panel .floating-panel-sub', (e) => e.textContent), '1 pinned messages');
+    assert.equal(await alice.page.$eval('.pins-panel .floating-panel-sub', (e) => e.textContent), '1 pinned message');
     await alice.page.click('.pins-panel .icon-button');
     await bob.page.waitForSelector(`${row(id)} .message-pinned-badge`, { timeout: 10000 });
   });
@@ -206,7 +206,7 @@ describe('text channel view with two people', { concurrency: false }, () => {
     await bob.page.type('.chat-search-input', 'ze');
     await bob.page.waitForFunction(() => document.querySelector('.search-panel .floating-panel-sub')?.textContent === 'Type at least 3 characters.');
     await bob.page.type('.chat-search-input', 'bra');
-    await bob.page.waitForFunction(() => document.querySelector('.search-panel .floating-panel-sub')?.textContent === '1 results');
+    await bob.page.waitForFunction(() => document.querySelector('.search-panel .floating-panel-sub')?.textContent === '1 result');
     await bob.page.click('.search-panel .panel-entry');
     await bob.page.waitForSelector(`${row(id)}.is-highlighted`);
     assert.equal(await bob.page.$('.search-panel'), null);
